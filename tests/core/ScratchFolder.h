@@ -1,0 +1,81 @@
+#pragma once
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tarvex::test {
+
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/tarvex-test-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+
+    ~ScratchFolder()
+    {
+        if (!path.empty())
+            nftw(path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& getPath() const { return path; }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+
+private:
+    static int removeOne(const char* name, const struct stat*, int, FTW*) { return std::remove(name); }
+
+    std::string path;
+};
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Points HOME at a folder for the life of the object.
+class HomeOverride
+{
+public:
+    explicit HomeOverride(const std::string& home)
+    {
+        if (const char* previous = std::getenv("HOME"))
+            saved = previous, hadHome = true;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeOverride()
+    {
+        if (hadHome)
+            setenv("HOME", saved.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    HomeOverride(const HomeOverride&) = delete;
+    HomeOverride& operator=(const HomeOverride&) = delete;
+
+private:
+    std::string saved;
+    bool hadHome = false;
+};
+
+} // namespace tarvex::test
