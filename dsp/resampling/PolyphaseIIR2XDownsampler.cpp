@@ -1,0 +1,46 @@
+#include "dsp/resampling/PolyphaseIIR2XDownsampler.h"
+
+namespace tarvex {
+
+void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::clearState()
+{
+    PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::clearState();
+    for (double& value : carried)
+        value = 0.0;
+}
+
+void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channel, const double* in, double* out, int frames)
+{
+    alignas(16) double scratch[2 * chunkPairs];
+    double* memoryIn = inputMemory[channel].getData();
+    double* memoryOut = outputMemory[channel].getData();
+    double carry = carried[channel];
+
+    // Section by section, a chunk of pairs at a time: the same arithmetic as
+    // sample by sample, without a block-sized buffer.
+    for (int done = 0; done < frames;)
+    {
+        const int pairs = frames - done < chunkPairs ? frames - done : chunkPairs;
+        const double* source = in + 2 * done;
+        if (sections == 0)
+        {
+            for (int k = 0; k < 2 * pairs; ++k)
+                scratch[k] = source[k];
+        }
+        else
+        {
+            runSection(coefficientPair(0), memoryIn, memoryOut, source, scratch, pairs);
+            for (int i = 1; i < sections; ++i)
+                runSection(coefficientPair(i), memoryIn + 2 * i, memoryOut + 2 * i, scratch, scratch, pairs);
+        }
+        for (int k = 0; k < pairs; ++k)
+        {
+            out[done + k] = 0.5 * scratch[2 * k] + carry;
+            carry = 0.5 * scratch[2 * k + 1];
+        }
+        done += pairs;
+    }
+    carried[channel] = carry;
+}
+
+} // namespace tarvex
