@@ -1,0 +1,366 @@
+// tarvex-render end to end with the test plug-in (gain in dB, Mode, Polarity switch,
+// 7 samples of latency), and the demo DI generator.
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Audio {
+    SF_INFO info{};
+    std::vector<double> samples; // interleaved
+    double at(long frame, int channel) const
+    {
+        return samples[static_cast<std::size_t>(frame * info.channels + channel)];
+    }
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarvex-render-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        logs = dir + ".log";
+        ASSERT_EQ(system(("mkdir -p " + shellQuoted(logs)).c_str()), 0);
+    }
+    void TearDown() override { system(("rm -rf " + shellQuoted(dir) + " " + shellQuoted(logs)).c_str()); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::set<std::string> files() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* entry = readdir(d))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.insert(entry->d_name); // temporary files start with a dot
+            closedir(d);
+        }
+        return names;
+    }
+
+    static RunResult run(const std::string& program, const std::vector<std::string>& arguments, const std::string& logs)
+    {
+        std::string command = shellQuoted(program);
+        for (const std::string& argument : arguments)
+            command += " " + shellQuoted(argument);
+        command += " >" + shellQuoted(logs + "/out") + " 2>" + shellQuoted(logs + "/err") + " </dev/null";
+        RunResult result;
+        int status = system(command.c_str());
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readText(logs + "/out");
+        result.err = readText(logs + "/err");
+        return result;
+    }
+
+    RunResult render(std::vector<std::string> arguments)
+    {
+        arguments.push_back("--plugin");
+        arguments.push_back(TARVEX_TEST_PLUGIN);
+        return run(TARVEX_RENDER, arguments, logs);
+    }
+
+    // A deterministic test signal, different in each channel, not a multiple of any block.
+    static Audio testSignal(int format, int channels, int rate, long frames = 3001)
+    {
+        Audio audio;
+        audio.info.format = format;
+        audio.info.channels = channels;
+        audio.info.samplerate = rate;
+        audio.info.frames = frames;
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                audio.samples.push_back(0.5 * std::sin(0.01 * static_cast<double>(i) * (c + 1)) + 0.1 * c);
+        return audio;
+    }
+
+    static void write(const std::string& path, Audio& audio)
+    {
+        SF_INFO info = audio.info;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_double(file, audio.samples.data(), audio.info.frames);
+        sf_close(file);
+        audio = read(path); // what the renderer will see, after quantisation
+    }
+
+    static Audio read(const std::string& path)
+    {
+        Audio audio;
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
+        if (!file)
+            return audio;
+        audio.samples.resize(static_cast<std::size_t>(audio.info.frames * audio.info.channels));
+        sf_readf_double(file, audio.samples.data(), audio.info.frames);
+        sf_close(file);
+        return audio;
+    }
+
+    // out = gain × in, channel by channel (a mono input feeding both outputs).
+    static void expectScaled(const Audio& in, const Audio& out, double gain, double tolerance)
+    {
+        ASSERT_EQ(out.info.frames, in.info.frames);
+        for (long i = 0; i < in.info.frames; ++i)
+            for (int c = 0; c < out.info.channels; ++c)
+                ASSERT_NEAR(out.at(i, c), gain * in.at(i, std::min(c, in.info.channels - 1)), tolerance)
+                    << "frame " << i << " channel " << c;
+    }
+
+    std::string dir, logs;
+};
+
+double dB(double gain)
+{
+    return std::pow(10.0, gain / 20.0);
+}
+
+struct FormatCase {
+    const char* name;
+    int format;
+    int channels;
+    int rate;
+    double tolerance;
+};
+
+class RenderFormats : public RenderTool, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(RenderFormats, OutputKeepsFormatRateAndLengthAndIsAligned)
+{
+    const FormatCase& c = GetParam();
+    Audio in = testSignal(c.format, c.channels, c.rate);
+    write(path(std::string("in.") + c.name), in);
+    std::string output = path(std::string("out.") + c.name);
+    RunResult result = render({path(std::string("in.") + c.name), output, "--set", "Output gain=-6"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("dBFS"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("real time"), std::string::npos) << result.out;
+    Audio out = read(output);
+    EXPECT_EQ(out.info.format, c.format);
+    EXPECT_EQ(out.info.samplerate, c.rate);
+    EXPECT_EQ(out.info.channels, 2) << "mono in, stereo out";
+    expectScaled(in, out, dB(-6.0), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderFormats,
+                         ::testing::Values(FormatCase{"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1e-4},
+                                           FormatCase{"wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 1e-6},
+                                           FormatCase{"wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 96000, 1e-6},
+                                           FormatCase{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, 1e-4},
+                                           FormatCase{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 192000, 1e-6}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+TEST_F(RenderTool, ValuesAreNumbersOnTheParameterScaleOrItsChoicesInAnyCase)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    write(path("in.wav"), in);
+    struct Case {
+        std::vector<std::string> settings;
+        double gain;
+    } cases[] = {
+        {{"Output gain=7.5"}, dB(7.5)},
+        {{"output GAIN = -12 dB"}, dB(-12.0)},
+        {{"Output gain=12"}, dB(12.0)},
+        {{"Output gain=-24"}, dB(-24.0)},
+        {{"Output gain=-3.333"}, dB(-3.333)},
+        {{"Polarity switch=inverted"}, -1.0}, // a name the plug-in reports cut to "Polarity"
+        {{"POLARITY=Inverted", "polarity=normal"}, 1.0},
+        {{"Mode=Stereo"}, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{path("in.wav"), path("out.wav")};
+        for (const std::string& setting : c.settings) {
+            arguments.push_back("--set");
+            arguments.push_back(setting);
+        }
+        RunResult result = render(arguments);
+        ASSERT_EQ(result.exitCode, 0) << c.settings[0] << ": " << result.err;
+        // The display shows two decimals: a value between them lands within half a step.
+        SCOPED_TRACE(c.settings[0]);
+        expectScaled(in, read(path("out.wav")), c.gain, 2e-4);
+    }
+}
+
+TEST_F(RenderTool, BlockSizesAndDoublePrecisionGiveTheSameOutput)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100);
+    write(path("in.wav"), in);
+    ASSERT_EQ(render({path("in.wav"), path("reference.wav")}).exitCode, 0);
+    Audio reference = read(path("reference.wav"));
+    for (std::vector<std::string> options : {std::vector<std::string>{"--block", "1"}, {"--block", "1000"},
+                                             {"--block", "65536"}, {"--double"}, {"--double", "--block", "7"}}) {
+        options.insert(options.begin(), {path("in.wav"), path("out.wav")});
+        RunResult result = render(options);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        Audio out = read(path("out.wav"));
+        ASSERT_EQ(out.samples.size(), reference.samples.size());
+        for (std::size_t i = 0; i < out.samples.size(); ++i)
+            ASSERT_NEAR(out.samples[i], reference.samples[i], 1e-7) << options[2] << " sample " << i;
+    }
+}
+
+TEST_F(RenderTool, MonoInputUsesMonoRoutingAndMonoOutWritesOneChannel)
+{
+    Audio mono = testSignal(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000);
+    write(path("mono.wav"), mono);
+    RunResult result = render({path("mono.wav"), path("out.wav"), "--save-bank", path("bank.txt")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(read(path("out.wav")).info.channels, 2);
+    // Bank text: "current 0", then "0 gain mode polarity".
+    std::istringstream bank(readText(path("bank.txt")));
+    std::string word;
+    int current = -1, number = -1;
+    double gain = 0, mode = 1;
+    bank >> word >> current >> number >> gain >> mode;
+    EXPECT_EQ(word, "current");
+    EXPECT_LT(mode, 0.5) << "the mono routing was not selected";
+
+    result = render({path("mono.wav"), path("mono-out.wav"), "--mono-out"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Audio out = read(path("mono-out.wav"));
+    EXPECT_EQ(out.info.channels, 1);
+    expectScaled(mono, out, 1.0, 1e-6);
+
+    Audio stereo = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    write(path("stereo.wav"), stereo);
+    ASSERT_EQ(render({path("stereo.wav"), path("mix.wav"), "--mono-out"}).exitCode, 0);
+    Audio mix = read(path("mix.wav"));
+    ASSERT_EQ(mix.info.channels, 1);
+    for (long i = 0; i < stereo.info.frames; ++i)
+        ASSERT_NEAR(mix.at(i, 0), 0.5 * (stereo.at(i, 0) + stereo.at(i, 1)), 1e-6) << i;
+}
+
+TEST_F(RenderTool, BankAndProgramAreAppliedBeforeRendering)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    write(path("in.wav"), in);
+    std::ofstream(path("bank.txt")) << "current 0\n0 0.5 1 0\n1 0.25 1 1\n";
+    ASSERT_EQ(render({path("in.wav"), path("out.wav"), "--bank", path("bank.txt")}).exitCode, 0);
+    expectScaled(in, read(path("out.wav")), dB(-6.0), 1e-6);
+    RunResult result = render({path("in.wav"), path("out.wav"), "--bank", path("bank.txt"), "--program", "1",
+                               "--save-bank", path("saved.txt")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    expectScaled(in, read(path("out.wav")), -dB(-15.0), 1e-6);
+    EXPECT_EQ(readText(path("saved.txt")), "current 1\n0 0.5 1 0\n1 0.25 1 1\n");
+}
+
+TEST_F(RenderTool, ListShowsEveryParameterWithItsValueAndRangeOrChoices)
+{
+    RunResult result = run(TARVEX_RENDER, {"--list", "--plugin", TARVEX_TEST_PLUGIN}, logs);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u) << result.out;
+    EXPECT_NE(rows[1].find("0  Output gain  0.00 dB  -24 to 12 dB"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("Mode"), std::string::npos);
+    EXPECT_NE(rows[2].find("Stereo   Mono | Stereo"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find("Normal | Inverted"), std::string::npos) << rows[3];
+}
+
+TEST_F(RenderTool, BadInputFailsWithOneLineAndLeavesNoFile)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100);
+    write(path("in.wav"), in);
+    Audio three = testSignal(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 44100);
+    write(path("three.wav"), three);
+    std::ofstream(path("bad-bank.txt")) << "not a bank";
+    const std::set<std::string> before = files();
+    const std::string out = path("out.wav");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{path("missing.wav"), out}, "cannot read \"" + path("missing.wav") + "\""},
+        {{path("bad-bank.txt"), out}, "cannot read \"" + path("bad-bank.txt") + "\""},
+        {{path("three.wav"), out}, "has 3 channels; one or two are supported"},
+        {{path("in.wav"), out, "--set", "Drive=3"}, "unknown parameter \"Drive\""},
+        {{path("in.wav"), out, "--set", "Mode=Quad"}, "\"Mode\" takes Mono or Stereo, not \"Quad\""},
+        {{path("in.wav"), out, "--set", "Output gain=13"}, "\"Output gain\" = 13 is outside its range -24 to 12 dB"},
+        {{path("in.wav"), out, "--set", "Output gain=-24.5"}, "outside its range"},
+        {{path("in.wav"), out, "--set", "Output gain=loud"}, "takes a number from -24 to 12 dB"},
+        {{path("in.wav"), out, "--set", "Output gain"}, "--set takes NAME=VALUE"},
+        {{path("in.wav"), out, "--bank", path("bad-bank.txt")},
+         "bank \"" + path("bad-bank.txt") + "\": the plug-in refused it: expected 'current' and a program number"},
+        {{path("in.wav"), out, "--bank", path("no-bank.txt")}, "cannot read \"" + path("no-bank.txt") + "\""},
+        {{path("in.wav"), out, "--program", "2"}, "program 2 does not exist"},
+        {{path("in.wav"), dir + "/no-such-folder/out.wav"}, "cannot write \"" + dir + "/no-such-folder/out.wav\""},
+        {{path("in.wav"), out, "--save-bank", dir + "/no-such-folder/bank.txt"}, "cannot write"},
+        {{path("in.wav"), out, "--block", "0"}, "--block takes a whole number"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = render(c.arguments);
+        std::string trace = c.arguments.size() > 2 ? c.arguments[3] : c.arguments[0];
+        EXPECT_NE(result.exitCode, 0) << trace;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << trace << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(files(), before) << trace;
+    }
+    RunResult noPlugin = run(TARVEX_RENDER, {path("in.wav"), out, "--plugin", path("none.so")}, logs);
+    EXPECT_NE(noPlugin.exitCode, 0);
+    EXPECT_NE(noPlugin.err.find("cannot load plug-in"), std::string::npos) << noPlugin.err;
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(RenderTool, DemoDIIsADeterministicMono24BitRiffPeakingNearMinus10dB)
+{
+    RunResult first = run(TARVEX_MAKE_DI, {path("a.wav"), "--seconds", "2.5"}, logs);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("b.wav"), "--seconds", "2.5"}, logs).exitCode, 0);
+    EXPECT_EQ(readText(path("a.wav")), readText(path("b.wav")));
+    Audio di = read(path("a.wav"));
+    EXPECT_EQ(di.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(di.info.channels, 1);
+    EXPECT_EQ(di.info.samplerate, 48000);
+    EXPECT_EQ(di.info.frames, 120000);
+    double peak = 0.0, energy = 0.0;
+    for (double s : di.samples) {
+        peak = std::max(peak, std::fabs(s));
+        energy += s * s;
+    }
+    EXPECT_NEAR(peak, 0.3, 0.002);
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(di.samples.size())), 0.01) << "mostly silence";
+
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("c.wav"), "--rate", "44100"}, logs).exitCode, 0);
+    EXPECT_EQ(read(path("c.wav")).info.samplerate, 44100);
+    EXPECT_NE(run(TARVEX_MAKE_DI, {path("d.wav"), "--rate", "1000"}, logs).exitCode, 0);
+}
+
+} // namespace
