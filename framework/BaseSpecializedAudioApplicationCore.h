@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/AudioApplicationCore.h"
+
+namespace tarvex {
+
+template <typename SampleType>
+class BaseSpecializedAudioApplicationCore;
+
+// An application core whose chain runs in double precision, with one
+// conversion buffer per channel for blocks that arrive as float or must be
+// worked on in place. The float entry points stay as they are: product cores
+// convert in their own entries.
+template <>
+class BaseSpecializedAudioApplicationCore<double> : public AudioApplicationCore
+{
+public:
+    BaseSpecializedAudioApplicationCore(const AudioApplicationDescriptor& descriptor, float sampleRate);
+    ~BaseSpecializedAudioApplicationCore() override;
+
+    // Host's other threads, between blocks; may allocate. Values of 0 or less
+    // are ignored. The buffers grow to the next power of two (16-byte
+    // aligned, zero-filled, never shrinking) before the hook runs, so the
+    // hook already sees them.
+    void setBlockSize(int frames) override;
+
+    // Any thread. Frames each conversion buffer holds; 0 until a block size arrives.
+    int getBufferCapacity() const { return bufferCapacity; }
+
+protected:
+    // Audio thread. Null when the core has no channel of that direction.
+    double* const* getInputBuffers() const { return inputBuffers; }
+    double* const* getOutputBuffers() const { return outputBuffers; }
+
+private:
+    // On allocation failure the old buffers stay.
+    void ensureBufferCapacity(int frames);
+
+    double** inputBuffers = nullptr;
+    double** outputBuffers = nullptr;
+    int32_t bufferCapacity = 0;
+};
+
+} // namespace tarvex
