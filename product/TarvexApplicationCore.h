@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/Uncopyable.h"
+#include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
+#include "framework/SpecializedAudioApplicationCore.h"
+
+#include <cstdint>
+
+namespace tarvex {
+
+class ProgrammableComponent;
+
+// Sets flush-to-zero and denormals-are-zero for its own lifetime and puts the
+// previous MXCSR back on every way out, an exception included, so the host's
+// floating-point state outside our blocks is never changed.
+// Audio thread; one guard per block, on the thread that processes it.
+class ScopedDenormalFlush : private Uncopyable
+{
+public:
+    static constexpr uint32_t flushToZero = 0x8000;
+    static constexpr uint32_t denormalsAreZero = 0x0040;
+
+    ScopedDenormalFlush();
+    ~ScopedDenormalFlush();
+
+private:
+    uint32_t savedControl;
+};
+
+// The product's application core: the twelve host parameters, the "Mono" and
+// "Stereo" routings, and the whole preamp chain (input level, two preamps
+// inside the oversampler, output level) in double precision.
+//
+// Every routed block path flushes denormals for the block, brings the host's
+// samples into the 64-bit conversion buffers, runs the chain and brings the
+// result back; a channel that came out non-finite is silenced sample by
+// sample and the chain reset, so one bad block never poisons the next.
+class TarvexApplicationCore : public SpecializedAudioApplicationCore<double>
+{
+public:
+    using Oversampler = PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>;
+
+    // Host parameter indices, also the indices of every program.
+    enum ParameterIndex : int32_t
+    {
+        InputLevel = 0,
+        Gain = 1,
+        Bass = 2,
+        LoMids = 3,
+        HiMids = 4,
+        Treble = 5,
+        Volume = 6,
+        Shape = 7,
+        OutputLevel = 8,
+        Oversampling = 9,
+        Mode = 10,
+        Power = 11,
+        NumParameters = 12
+    };
+
+    // Host's other threads (the factory); allocates, builds and settles both
+    // preamps. Runs at 4x, "Mono", power on, both levels at 1.0.
+    TarvexApplicationCore();
+    ~TarvexApplicationCore() override;
+
+    // Any thread.
+    int getOversamplingFactor() const { return oversampler.getFactor(); }
+    double getInputGain() const { return inputGain; }
+    double getOutputGain() const { return outputGain; }
+    const Oversampler& getOversampler() const { return oversampler; }
+
+    // The factor selected by a normalised "Oversampling" value: 2, 4 or 8 for
+    // equal thirds of the range. Values outside 0 to 1 count as the nearer end.
+    static int factorForValue(float value, int maxFactor);
+
+    using AudioProcessor::processMonoToMono;
+    using AudioProcessor::processMonoToStereo;
+    using AudioProcessor::processMonoToStereoSecond;
+    using AudioProcessor::processStereoToStereo;
+    using AudioProcessor::processStereoToStereoSecond;
+
+    // Audio thread; allocate nothing. Blocks longer than the announced block
+    // size run in pieces of the conversion buffers' size; before any block
+    // size is announced the outputs are cleared.
+    void processMonoToMono(const float* in, float* out, int frames) override;
+    void processMonoToStereo(const float* in, float* outL, float* outR, int frames) override;
+    void processMonoToStereoSecond(const float* in, float* outL, float* outR, int frames) override;
+    void processStereoToStereo(const float* inL, const float* inR, float* outL, float* outR, int frames) override;
+    void processStereoToStereoSecond(const float* inL, const float* inR, float* outL, float* outR, int frames) override;
+
+    void processMonoToMono(const double* in, double* out, int frames) override;
+    void processMonoToStereo(const double* in, double* outL, double* outR, int frames) override;
+    void processMonoToStereoSecond(const double* in, double* outL, double* outR, int frames) override;
+    void processStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
+    void processStereoToStereoSecond(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
+
+protected:
+    using AudioProcessor::renderMonoToMono;
+    using AudioProcessor::renderStereoToStereo;
+
+    // Host's other threads, between blocks.
+    void onSampleRateChanged(float rate) override;
+    // Host's other threads, between blocks; may allocate.
+    void onBlockSizeChanged(int frames) override;
+    // Between blocks, and on the audio thread after a non-finite block.
+    void onReset() override;
+    // Host's other threads or the user-interface thread.
+    void onParameterChanged(int index, float value) override;
+
+    // Audio thread. `in` is always the core's own input conversion buffer,
+    // which is why the input level is applied to it in place.
+    void renderMonoToMono(const double* in, double* out, int frames) override;
+    void renderStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
+
+private:
+    template <typename T, typename CallEntry>
+    void runBlock(const T* const* inputs, int numIns, T* const* outputs, int numOuts, int frames, CallEntry callEntry);
+
+    template <typename T>
+    void runMonoToStereo(ProcessingEntries<double>::MonoToStereo entry, const T* in, T* outL, T* outR, int frames);
+    template <typename T>
+    void runStereo(ProcessingEntries<double>::Stereo entry, const T* inL, const T* inR, T* outL, T* outR, int frames);
+    template <typename T>
+    void runMonoToMono(const T* in, T* out, int frames);
+
+    static constexpr int numPreamps = 2;
+
+    Oversampler oversampler;
+    double inputGain = 1.0;
+    double outputGain = 1.0;
+    // The preamps' parameter side, one per channel; the oversampler owns them.
+    ProgrammableComponent* preamps[numPreamps] = {};
+};
+
+} // namespace tarvex
