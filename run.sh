@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release configuration and runs the main job.
+# Installs what is missing, builds the release configuration, installs the plug-in
+# into ~/.vst and renders a demo guitar DI through it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -7,6 +8,8 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${TARVEX_BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
+VST_DIR=${TARVEX_VST_DIR:-$HOME/.vst}
+DEMO_DIR=demo-output
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTARVEX_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
@@ -15,4 +18,39 @@ echo
 echo "Built (release, portable x86-64) in $BUILD_DIR:"
 find "$BUILD_DIR" -maxdepth 3 -type f \( -name '*.a' -o -name '*.so' -o -perm -u+x \) \
   -not -path '*/CMakeFiles/*' -newer CMakeLists.txt 2>/dev/null | sort | sed 's/^/  /'
-echo "The plug-in itself and the demo render are not part of the tree yet."
+
+PLUGIN="$BUILD_DIR/Tarvex.so"
+RENDER="$BUILD_DIR/tools/tarvex-render"
+MAKE_DI="$BUILD_DIR/tools/tarvex-make-di"
+for f in "$PLUGIN" "$RENDER" "$MAKE_DI"; do
+  if [ ! -e "$f" ]; then
+    echo "error: $f was not built (tarvex-render and tarvex-make-di need libsndfile)" >&2
+    exit 1
+  fi
+done
+
+# Hosts on Linux scan ~/.vst; the copy there is what the demo renders with, so the
+# demo also shows that the plug-in loads away from the build tree.
+mkdir -p "$VST_DIR"
+install -m 0755 "$PLUGIN" "$VST_DIR/Tarvex.so"
+echo
+echo "Installed the plug-in: $VST_DIR/Tarvex.so"
+
+mkdir -p "$DEMO_DIR"
+DI="$DEMO_DIR/demo-di.wav"
+DEFAULT="$DEMO_DIR/tarvex-default.wav"
+HIGH_GAIN="$DEMO_DIR/tarvex-high-gain.wav"
+
+echo
+"$MAKE_DI" "$DI"
+"$RENDER" "$DI" "$DEFAULT" --plugin "$VST_DIR/Tarvex.so"
+# A saturated lead: gain near the top, mids pushed a little, treble up for bite.
+"$RENDER" "$DI" "$HIGH_GAIN" --plugin "$VST_DIR/Tarvex.so" \
+  --set Gain=9 --set Bass=6 --set "Lo Mids=4" --set "Hi Mids=6" --set Treble=7 --set Volume=6
+
+echo
+echo "Demo files in $(pwd)/$DEMO_DIR:"
+printf '  %-34s %s\n' \
+  "$DI" "the dry guitar DI (mono, 24-bit, 48 kHz)" \
+  "$DEFAULT" "through Tarvex at its default settings" \
+  "$HIGH_GAIN" "through Tarvex with Gain 9, Bass 6, Lo Mids 4, Hi Mids 6, Treble 7, Volume 6"

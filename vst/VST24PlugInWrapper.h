@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/HeapBlock.h"
+#include "core/String.h"
+#include "framework/AudioApplicationHostHandler.h"
+#include "gui/ParameterBinder.h"
+#include "vst/AudioEffectX.h"
+
+#include <cstdint>
+
+namespace tarvex {
+
+class AudioApplication;
+class AudioApplicationCore;
+
+// Presents one AudioApplication to a VST 2.4 host: translates the host's calls into
+// operations of the application core and nothing else. Host parameter i is the i-th
+// exported core parameter; one more parameter, "Reserved", follows them and carries
+// the state-changed signal.
+//
+// Threads: processing on the host's audio thread; parameter, program and chunk calls
+// on the host's other threads (setParameter and getParameter on any thread).
+class VST24PlugInWrapper : public AudioEffectX
+{
+public:
+    // The way back from the core to the host.
+    class VSTHostHandler : public AudioApplicationHostHandler
+    {
+    public:
+        VSTHostHandler(audioMasterCallback audioMaster, VST24PlugInWrapper& wrapper);
+
+        // Any thread, the audio thread included; no allocation. False, with `out`
+        // untouched, when the host gives no time or a sample rate of 0 or less.
+        bool getTimeInfo(TimeInfo& out) override;
+        bool getTempoInfo(TempoInfo& out) override;
+        // Editor's thread. Core indices without a host index are ignored.
+        void beginEdit(int coreIndex) override;
+        void automate(int coreIndex, float value) override;
+        void endEdit(int coreIndex) override;
+        // Host's other threads.
+        void latencyChanged(int samples) override;
+        void tailSizeChanged(int samples) override;
+        // Thread of the change. Automates "Reserved" with a value it does not hold, so
+        // the host marks its project modified; the stored value stays as it is.
+        void stateChanged() override;
+
+    private:
+        // The host's time record for every field TimeInfo reads, or null.
+        const VstTimeInfo* requestTime();
+        float drawSignalValue();
+
+        audioMasterCallback audioMaster;
+        VST24PlugInWrapper& wrapper;
+        uint32_t randomState;
+    };
+
+    // Host's loading thread. Takes the application over (core and editor); it is
+    // deleted with the wrapper.
+    VST24PlugInWrapper(audioMasterCallback audioMaster, AudioApplication* application);
+    ~VST24PlugInWrapper() override;
+
+    // Host's loading thread: builds the product's application and its wrapper, or
+    // returns null (nothing leaks) when that fails.
+    static AudioEffect* createEffect(audioMasterCallback audioMaster);
+
+    AudioApplicationCore* getCore() const { return core; }
+    int getReservedIndex() const { return reservedIndex; }
+
+    void open() override;
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(int frames) override;
+
+    // Audio thread.
+    void processReplacing(float** inputs, float** outputs, int frames) override;
+    void processDoubleReplacing(double** inputs, double** outputs, int frames) override;
+
+    // Any thread, the audio thread included; no allocation.
+    void setParameter(int index, float value) override;
+    float getParameter(int index) override;
+    // Host's other threads. Names, labels and displays are cut to 8 characters.
+    void getParameterName(int index, char* text) override;
+    void getParameterLabel(int index, char* label) override;
+    void getParameterDisplay(int index, char* text) override;
+    // The full name in properties->label, for hosts that show more than 8 characters.
+    bool getParameterProperties(int index, VstParameterProperties* properties) override;
+
+    // Host's other threads.
+    int getProgram() override;
+    void setProgram(int program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int category, int index, char* text) override;
+
+    // Host's other threads. *data stays valid until the next getChunk.
+    int getChunk(void** data, bool isPreset) override;
+    // Answers 0 for a chunk that is refused (state unchanged); getLastErrorText says why.
+    int setChunk(void* data, int byteSize, bool isPreset) override;
+    bool getLastErrorText(char* text, std::size_t size) override;
+
+    int getGetTailSize() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int getVendorVersion() override;
+
+private:
+    static int countExportedParameters(const AudioApplicationCore& core);
+    int toCoreIndex(int hostIndex) const { return parameterMap.getParameterIndex(hostIndex, ParameterBinder::unbound); }
+    int toHostIndex(int coreIndex) const { return parameterMap.getTag(coreIndex, ParameterBinder::unbound); }
+
+    AudioApplication* application;
+    AudioApplicationCore* core;
+    HeapBlock<char> chunk;
+    VSTHostHandler hostHandler;
+    // Host index as tag, core index as parameter index.
+    ParameterBinder parameterMap;
+    int32_t reservedIndex;
+    float reservedValue = 0.0f;
+    String lastChunkError;
+};
+
+} // namespace tarvex
