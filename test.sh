@@ -15,3 +15,10 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+
+# The thread-race tests, in a ThreadSanitizer build of the product's libraries
+# only; any report fails the run.
+TSAN_BUILD_DIR=${TARVEX_TSAN_BUILD_DIR:-build/tsan}
+cmake -S . -B "$TSAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON -DTARVEX_BENCHMARKS=OFF >/dev/null
+cmake --build "$TSAN_BUILD_DIR" --target tarvex_tsan_tests -j "$JOBS"
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} "$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_tests"

@@ -488,18 +488,24 @@ void AudioApplicationCore::addSupportedRoutingMode(RoutingType type, const Strin
         setRouting(type);
 }
 
-void AudioApplicationCore::setRoutingFromNormalised(float value)
+const AudioApplicationCore::SupportedRoutingMode* AudioApplicationCore::routingModeForNormalised(float value) const
 {
     const int n = routingModes.size();
     if (n == 0)
-        return;
+        return nullptr;
     const float position = static_cast<float>(n) * value;
     int i = 0;
     if (position >= static_cast<float>(n)) // also +inf
         i = n - 1;
     else if (position > 0.0f) // NaN and negative values stay at 0
         i = static_cast<int>(position);
-    setRouting(routingModes[i].type);
+    return &routingModes[i];
+}
+
+void AudioApplicationCore::setRoutingFromNormalised(float value)
+{
+    if (const SupportedRoutingMode* mode = routingModeForNormalised(value))
+        setRouting(mode->type);
 }
 
 } // namespace tarvex

@@ -216,6 +216,14 @@ public:
     void setRoutingFromNormalised(float value);
     const Array<SupportedRoutingMode>& getRoutingModes() const { return routingModes; }
 
+protected:
+    // Any thread once construction is over (the modes no longer change); no
+    // allocation. The mode setRoutingFromNormalised would select, or null
+    // while no mode is registered.
+    const SupportedRoutingMode* routingModeForNormalised(float value) const;
+
+public:
+
     // ---- Host ----
 
     // Host adapter, once, before the host's first call.

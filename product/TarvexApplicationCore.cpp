@@ -16,6 +16,9 @@ namespace tarvex {
 
 namespace {
 
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
+              "the audio thread must never wait for a parameter");
+
 constexpr float constructionRate = 44100.0f;
 constexpr const char* levelFormat = "%.2f";
 
@@ -138,8 +141,19 @@ TarvexApplicationCore::TarvexApplicationCore()
         ScopedPointer<AudioApplicationParameter> parameter(createParameter(index));
         installParameter(index, parameter);
     }
+    // The panel's tags are the preamp's own parameter indices.
+    for (int index = 0; index < NumParameters; ++index)
+    {
+        const bool coreOwn = index == InputLevel || index == OutputLevel || index == Oversampling || index == Mode;
+        preampIndexOf[index] =
+            coreOwn ? ParameterBinder::unbound : TarvexParameterBinder::getInstance().getTag(index, ParameterBinder::unbound);
+    }
 
+    requestedFactor.store(oversampler.getFactor(), std::memory_order_relaxed);
+    requestedRouting.store(static_cast<int32_t>(getRouting()), std::memory_order_relaxed);
     applyCurrentProgram();
+    // No audio thread exists yet, so the first program reaches the chain now.
+    applyPendingChanges();
 }
 
 TarvexApplicationCore::~TarvexApplicationCore() = default;
@@ -181,45 +195,81 @@ void TarvexApplicationCore::onParameterChanged(int index, float value)
     switch (index)
     {
         case InputLevel:
-            inputGain = static_cast<double>(getParameter(index)->getValue());
+            inputGain.store(getParameter(index)->getValue(), std::memory_order_relaxed);
             return;
         case OutputLevel:
-            outputGain = static_cast<double>(getParameter(index)->getValue());
+            outputGain.store(getParameter(index)->getValue(), std::memory_order_relaxed);
             return;
         case Oversampling:
-            // An unchanged factor keeps the resamplers' and preamps' histories.
-            oversampler.setFactor(factorForValue(value, oversampler.getMaxFactor()));
-            return;
+            // The maximum is fixed at construction, so reading it here races with nothing.
+            requestedFactor.store(factorForValue(value, oversampler.getMaxFactor()), std::memory_order_relaxed);
+            break;
         case Mode:
-            setRoutingFromNormalised(value);
-            return;
+        {
+            const SupportedRoutingMode* mode = routingModeForNormalised(value);
+            if (mode == nullptr)
+                return;
+            requestedRouting.store(static_cast<int32_t>(mode->type), std::memory_order_relaxed);
+            // Posted even when the routing stays, as setRoutingFromNormalised does.
+            AudioApplicationCore::onRoutingChanged(mode->type);
+            break;
+        }
         default:
+            if (index < 0 || index >= NumParameters || preampIndexOf[index] == ParameterBinder::unbound)
+                return;
+            requestedValues[index].store(value, std::memory_order_relaxed);
             break;
     }
-    // The panel's tags are the preamp's own parameter indices. The fallback
-    // lookup only reads the binder's table.
-    const int preampIndex = TarvexParameterBinder::getInstance().getTag(index, ParameterBinder::unbound);
-    if (preampIndex == ParameterBinder::unbound)
+    pending.fetch_or(1u << index, std::memory_order_release);
+}
+
+void TarvexApplicationCore::onRoutingChanged(RoutingType routing)
+{
+    if (!applyingPendingChanges)
+        AudioApplicationCore::onRoutingChanged(routing);
+}
+
+void TarvexApplicationCore::applyPendingChanges()
+{
+    const uint32_t changed = pending.exchange(0, std::memory_order_acquire);
+    if (changed == 0)
         return;
-    for (ProgrammableComponent* preamp : preamps)
-        preamp->setParameterValue(preampIndex, value);
+    if (changed & (1u << Oversampling))
+        // An unchanged factor keeps the resamplers' and preamps' histories.
+        oversampler.setFactor(requestedFactor.load(std::memory_order_relaxed));
+    if (changed & (1u << Mode))
+    {
+        applyingPendingChanges = true;
+        setRouting(static_cast<RoutingType>(requestedRouting.load(std::memory_order_relaxed)));
+        applyingPendingChanges = false;
+    }
+    for (int index = 0; index < NumParameters; ++index)
+    {
+        if (!(changed & (1u << index)) || preampIndexOf[index] == ParameterBinder::unbound)
+            continue;
+        const float value = requestedValues[index].load(std::memory_order_relaxed);
+        for (ProgrammableComponent* preamp : preamps)
+            preamp->setParameterValue(preampIndexOf[index], value);
+    }
 }
 
 void TarvexApplicationCore::renderMonoToMono(const double* in, double* out, int frames)
 {
-    scale(const_cast<double*>(in), inputGain, frames);
+    scale(const_cast<double*>(in), getInputGain(), frames);
     oversampler.processMonoToMono(in, out, frames);
-    scale(out, outputGain, frames);
+    scale(out, getOutputGain(), frames);
 }
 
 void TarvexApplicationCore::renderStereoToStereo(const double* inL, const double* inR, double* outL, double* outR,
                                                  int frames)
 {
-    scale(const_cast<double*>(inL), inputGain, frames);
-    scale(const_cast<double*>(inR), inputGain, frames);
+    const double in = getInputGain();
+    const double out = getOutputGain();
+    scale(const_cast<double*>(inL), in, frames);
+    scale(const_cast<double*>(inR), in, frames);
     oversampler.processStereoToStereo(inL, inR, outL, outR, frames);
-    scale(outL, outputGain, frames);
-    scale(outR, outputGain, frames);
+    scale(outL, out, frames);
+    scale(outR, out, frames);
 }
 
 template <typename T, typename CallEntry>
@@ -227,6 +277,7 @@ void TarvexApplicationCore::runBlock(const T* const* inputs, int numIns, T* cons
                                      CallEntry callEntry)
 {
     ScopedDenormalFlush flush;
+    applyPendingChanges();
     double* const* inBuffers = getInputBuffers();
     double* const* outBuffers = getOutputBuffers();
     const int capacity = getBufferCapacity();
@@ -295,6 +346,24 @@ void TarvexApplicationCore::runStereo(ProcessingEntries<double>::Stereo entry, c
     runBlock(inputs, 2, outputs, 2, frames, [this, entry](double* const* ins, double* const* outs, int n) {
         (this->*entry)(ins[0], ins[1], outs[0], outs[1], n);
     });
+}
+
+void TarvexApplicationCore::process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames)
+{
+    {
+        ScopedDenormalFlush flush;
+        applyPendingChanges();
+    }
+    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
+}
+
+void TarvexApplicationCore::process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames)
+{
+    {
+        ScopedDenormalFlush flush;
+        applyPendingChanges();
+    }
+    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
 }
 
 void TarvexApplicationCore::processMonoToMono(const float* in, float* out, int frames)

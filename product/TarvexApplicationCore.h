@@ -4,6 +4,7 @@
 #include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
 #include "framework/SpecializedAudioApplicationCore.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace tarvex {
@@ -35,6 +36,14 @@ private:
 // samples into the 64-bit conversion buffers, runs the chain and brings the
 // result back; a channel that came out non-finite is silenced sample by
 // sample and the chain reset, so one bad block never poisons the next.
+//
+// Hosts may change parameters, programs and the whole bank on another thread
+// while a block runs. Such a change never touches what the block uses: the
+// levels are single atomic values, and everything else (factor, routing,
+// the preamps' parameters) is recorded and applied by the audio thread at the
+// start of its next block. So every structural change and every tone-stack
+// submission happens on the audio thread, without locks. A host that sets a
+// parameter and then processes hears the change from that block on, as before.
 class TarvexApplicationCore : public SpecializedAudioApplicationCore<double>
 {
 public:
@@ -63,10 +72,13 @@ public:
     TarvexApplicationCore();
     ~TarvexApplicationCore() override;
 
-    // Any thread.
-    int getOversamplingFactor() const { return oversampler.getFactor(); }
-    double getInputGain() const { return inputGain; }
-    double getOutputGain() const { return outputGain; }
+    // Any thread. The factor last selected, which the oversampler takes on
+    // at the start of the next block.
+    int getOversamplingFactor() const { return requestedFactor.load(std::memory_order_relaxed); }
+    double getInputGain() const { return inputGain.load(std::memory_order_relaxed); }
+    double getOutputGain() const { return outputGain.load(std::memory_order_relaxed); }
+    // Audio thread, or any thread while no block runs: selected changes reach
+    // the oversampler and the preamps only when a block starts.
     const Oversampler& getOversampler() const { return oversampler; }
 
     // The factor selected by a normalised "Oversampling" value: 2, 4 or 8 for
@@ -94,6 +106,11 @@ public:
     void processStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
     void processStereoToStereoSecond(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
 
+    // Audio thread; allocate nothing. The pending changes are applied before
+    // the routed entry is chosen, so a new "Mode" already routes this block.
+    void process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames) override;
+    void process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames) override;
+
 protected:
     using AudioProcessor::renderMonoToMono;
     using AudioProcessor::renderStereoToStereo;
@@ -104,8 +121,12 @@ protected:
     void onBlockSizeChanged(int frames) override;
     // Between blocks, and on the audio thread after a non-finite block.
     void onReset() override;
-    // Host's other threads or the user-interface thread.
+    // Host's other threads or the user-interface thread; records the change
+    // for the audio thread. A "Mode" change posts its routing event here.
     void onParameterChanged(int index, float value) override;
+    // The routing event is posted by the thread of the change, never by the
+    // audio thread that installs the routing.
+    void onRoutingChanged(RoutingType routing) override;
 
     // Audio thread. `in` is always the core's own input conversion buffer,
     // which is why the input level is applied to it in place.
@@ -113,6 +134,11 @@ protected:
     void renderStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
 
 private:
+    // Audio thread at the start of every block (and the constructor): applies
+    // what onParameterChanged recorded, factor first, then routing, then the
+    // preamps' parameters. Allocates nothing.
+    void applyPendingChanges();
+
     template <typename T, typename CallEntry>
     void runBlock(const T* const* inputs, int numIns, T* const* outputs, int numOuts, int frames, CallEntry callEntry);
 
@@ -126,8 +152,21 @@ private:
     static constexpr int numPreamps = 2;
 
     Oversampler oversampler;
-    double inputGain = 1.0;
-    double outputGain = 1.0;
+    // Plain values, read by the audio thread once per render.
+    std::atomic<float> inputGain{ 1.0f };
+    std::atomic<float> outputGain{ 1.0f };
+    // Written by the thread of the change, then flagged in `pending` (one bit
+    // per parameter index, set with release); the audio thread takes the
+    // bits with acquire and then reads the values.
+    std::atomic<int32_t> requestedFactor{ 0 };
+    std::atomic<int32_t> requestedRouting{ 0 };
+    std::atomic<float> requestedValues[NumParameters] = {};
+    std::atomic<uint32_t> pending{ 0 };
+    // Audio thread only: set while it installs a routing, whose event the
+    // thread of the change has already posted.
+    bool applyingPendingChanges = false;
+    // The preamp's own index for each host index, or -1; fixed at construction.
+    int32_t preampIndexOf[NumParameters] = {};
     // The preamps' parameter side, one per channel; the oversampler owns them.
     ProgrammableComponent* preamps[numPreamps] = {};
 };

@@ -85,6 +85,14 @@ Block<T> run(Core& core, std::vector<T> inL, std::vector<T> inR)
     return out;
 }
 
+// Parameter changes reach the chain at the start of the next block; an empty
+// block applies them without moving the chain.
+void startBlock(Core& core)
+{
+    float* none[] = { nullptr, nullptr };
+    core.process(none, none, 2, 2, 0);
+}
+
 double peak(const std::vector<float>& samples)
 {
     double m = 0.0;
@@ -157,6 +165,8 @@ TEST(TarvexApplicationCore, OversamplingValueSelectsTheFactorItsTextShows)
         ASSERT_TRUE(core.setParameterValue(Core::Oversampling, c.value).isOK());
         EXPECT_EQ(core.getOversamplingFactor(), c.factor);
         EXPECT_EQ(core.getParameter(Core::Oversampling)->getTextWithLabel().toStdString(), c.text);
+        startBlock(core);
+        EXPECT_EQ(core.getOversampler().getFactor(), c.factor);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(core.getOversampler().getProcessor(i)->getSampleRate(), 48000.0f * static_cast<float>(c.factor));
     }
@@ -181,7 +191,10 @@ TEST(TarvexApplicationCore, SettingTheCurrentFactorAgainKeepsTheChainRunning)
     run(changed, x, x);
 
     reselected.setParameterValue(Core::Oversampling, 0.4f);
+    // Changes between two blocks are taken together, so the round trip needs
+    // a block at the other factor to reach the chain.
     changed.setParameterValue(Core::Oversampling, 0.0f);
+    startBlock(changed);
     changed.setParameterValue(Core::Oversampling, 0.5f);
 
     const auto y = noise(hostBlock, 2);
@@ -208,9 +221,11 @@ TEST(TarvexApplicationCore, ModeSwitchesTheRoutingAndPostsTheRoutingEvent)
     core.addObserver(&recorder);
 
     core.setParameterValue(Core::Mode, 0.5f);
+    startBlock(core);
     EXPECT_EQ(core.getRouting(), RoutingType::StereoToStereo);
     EXPECT_EQ(core.getParameter(Core::Mode)->getTextWithLabel().toStdString(), "Stereo");
     core.setParameterValue(Core::Mode, 0.2f);
+    startBlock(core);
     EXPECT_EQ(core.getRouting(), RoutingType::MonoToStereo);
 
     EXPECT_THAT(recorder.routings, ElementsAreArray({ RoutingType::StereoToStereo, RoutingType::MonoToStereo }));
@@ -292,6 +307,7 @@ TEST(TarvexApplicationCore, PowerOffBypassesThePreampsButKeepsLevelsAndOversampl
     core.setParameterValue(Core::InputLevel, 0.25f); // 0.5 x
     core.setParameterValue(Core::OutputLevel, 1.0f); // 2 x
     core.setParameterValue(Core::Oversampling, 1.0f);
+    startBlock(core);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(core.getOversampler().getProcessor(i)->getState(), ProcessingState::Bypassed);
 
@@ -311,6 +327,7 @@ TEST(TarvexApplicationCore, PowerOffBypassesThePreampsButKeepsLevelsAndOversampl
     EXPECT_GT(peak(std::vector<float>(out.left.begin(), out.left.end())), 1e-3);
 
     core.setParameterValue(Core::Power, 1.0f);
+    startBlock(core);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(core.getOversampler().getProcessor(i)->getState(), ProcessingState::Processing);
 }
@@ -467,6 +484,8 @@ TEST(TarvexApplicationCore, StateRoundTripRestoresValuesAndTheChain)
             EXPECT_EQ(target.getCurrentProgram().getValue(i), values[i]) << i;
         }
         EXPECT_EQ(target.getOversamplingFactor(), 8);
+        startBlock(target);
+        EXPECT_EQ(target.getOversampler().getFactor(), 8);
         EXPECT_EQ(target.getRouting(), RoutingType::StereoToStereo);
         EXPECT_EQ(target.getInputGain(), source.getInputGain());
         EXPECT_EQ(target.getOutputGain(), source.getOutputGain());
