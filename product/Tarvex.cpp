@@ -69,7 +69,17 @@ void Tarvex::settle(float sampleRate)
     setSampleRate(sampleRate);
     // A chain that will not come to rest must not hand its state to the first block.
     if (quiet < hold)
+    {
         reset();
+        return;
+    }
+    // This is where a reset comes back to: the stages' DC points alone are not rest, and a
+    // chain restarted from them would thump for most of a second.
+    stage1.holdStateAsRest();
+    stage2.holdStateAsRest();
+    stage3.holdStateAsRest();
+    stage4.holdStateAsRest();
+    stage5.holdStateAsRest();
 }
 
 const JFETStageFullyBypassedSource& Tarvex::getGainStage(int index) const
@@ -170,11 +180,12 @@ void Tarvex::onReset()
     network34.reset();
     inputNetwork.reset();
     toneStack.reset();
-    stage1.reset();
-    stage2.reset();
-    stage3.reset();
-    stage4.reset();
-    stage5.reset();
+    // Back to where construction left the chain, at rest on a silent input.
+    stage1.returnToRest();
+    stage2.returnToRest();
+    stage3.returnToRest();
+    stage4.returnToRest();
+    stage5.returnToRest();
 }
 
 void Tarvex::onParameterValueChanged(int index, float value)

@@ -40,6 +40,7 @@ JFETStageBase::JFETStageBase(const JFETDevice* deviceToUse, double newSampleRate
 
     outputFilter.setCutoff(10.0);
     outputFilter.prime(quiescent.vd, 0.0);
+    holdStateAsRest();
 }
 
 void JFETStageBase::setSampleRate(double newSampleRate)
@@ -56,6 +57,20 @@ void JFETStageBase::reset()
 {
     outputFilter.reset();
     runningState = quiescent;
+    onReset();
+}
+
+void JFETStageBase::holdStateAsRest() noexcept
+{
+    restState = runningState;
+    restFilterInput = outputFilter.getPreviousInput();
+    restFilterOutput = outputFilter.getPreviousOutput();
+}
+
+void JFETStageBase::returnToRest() noexcept
+{
+    runningState = restState;
+    outputFilter.prime(restFilterInput, restFilterOutput);
     onReset();
 }
 

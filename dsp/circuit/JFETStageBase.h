@@ -54,6 +54,16 @@ public:
     // Audio thread: back to the DC operating point, output filter memory cleared.
     virtual void reset();
 
+    // Construction thread, once the stage has come to rest on a silent input (inside its
+    // chain): takes the running state and the output filter's memory as the rest point.
+    // Until then the rest point is the DC point with the output filter primed on it.
+    void holdStateAsRest() noexcept;
+
+    // Audio thread: back to the rest point, so that a silent input goes on giving a silent
+    // output; reset() instead leaves the output filter to start with a step of the whole
+    // drain voltage.
+    void returnToRest() noexcept;
+
     virtual ~JFETStageBase() = default;
 
     // Newton solve of the unloaded stage for input voltage vin; point holds the initial
@@ -133,6 +143,10 @@ protected:
     double cutoffDrainSourceVoltage = 0.0, loadLineSlope = 0.0, inverseLoadLineSlope = 0.0;
 
     OnePoleHighPass outputFilter;
+
+    // Where returnToRest() goes: the running state and the output filter's memory.
+    OperatingPoint restState;
+    double restFilterInput = 0.0, restFilterOutput = 0.0;
 
 private:
     int newtonSolve(OperatingPoint& point, double vin, const Circuit& circuit, bool loaded) const;

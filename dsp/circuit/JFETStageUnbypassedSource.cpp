@@ -43,6 +43,7 @@ JFETStageUnbypassedSource::JFETStageUnbypassedSource(const JFETDevice* deviceToU
     // Start the output filter at rest on what the table gives for a silent input, so that a
     // silent input gives a silent output for the selected node (drain or source) alike.
     outputFilter.prime(transferTable.valueAt(0.0), 0.0);
+    holdStateAsRest();
 }
 
 // Steps the input away from 0 V until the output stops changing or |vin| passes 2 Vdd;
