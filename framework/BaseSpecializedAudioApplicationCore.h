@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ConversionBuffers.h"
+
 #include "framework/AudioApplicationCore.h"
 
 namespace tarvex {
@@ -25,20 +27,15 @@ public:
     void setBlockSize(int frames) override;
 
     // Any thread. Frames each conversion buffer holds; 0 until a block size arrives.
-    int getBufferCapacity() const { return bufferCapacity; }
+    int getBufferCapacity() const { return buffers.getCapacity(); }
 
 protected:
     // Audio thread. Null when the core has no channel of that direction.
-    double* const* getInputBuffers() const { return inputBuffers; }
-    double* const* getOutputBuffers() const { return outputBuffers; }
+    double* const* getInputBuffers() const { return buffers.getInputs(); }
+    double* const* getOutputBuffers() const { return buffers.getOutputs(); }
 
 private:
-    // On allocation failure the old buffers stay.
-    void ensureBufferCapacity(int frames);
-
-    double** inputBuffers = nullptr;
-    double** outputBuffers = nullptr;
-    int32_t bufferCapacity = 0;
+    ConversionBuffers buffers;
 };
 
 } // namespace tarvex

@@ -1,113 +1,20 @@
 #include "framework/BaseSpecializedAudioProcessor.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
 namespace tarvex {
 
-namespace {
-
-constexpr int bufferAlignment = 16;
-// Largest power of two an int holds; longer blocks are processed in chunks.
-constexpr uint32_t largestCapacity = 1u << 30;
-
-uint32_t nextPowerOfTwo(int frames)
-{
-    uint32_t v = static_cast<uint32_t>(frames) - 1u;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1u;
-}
-
-double** allocatePointerArray(int count)
-{
-    return count > 0 ? static_cast<double**>(std::calloc(static_cast<size_t>(count), sizeof(double*))) : nullptr;
-}
-
-double* allocateBuffer(uint32_t frames)
-{
-    const size_t bytes = static_cast<size_t>(frames) * sizeof(double);
-    void* p = nullptr;
-    if (posix_memalign(&p, bufferAlignment, bytes) != 0)
-        return nullptr;
-    std::memset(p, 0, bytes);
-    return static_cast<double*>(p);
-}
-
-void freeBuffers(double** buffers, int count)
-{
-    if (buffers == nullptr)
-        return;
-    for (int i = 0; i < count; ++i)
-    {
-        std::free(buffers[i]);
-        buffers[i] = nullptr;
-    }
-}
-
-} // namespace
-
 BaseSpecializedAudioProcessor<double>::BaseSpecializedAudioProcessor(float sampleRate, int numInputs, int numOutputs)
-    : AudioProcessor(sampleRate, numInputs, numOutputs),
-      inputBuffers(allocatePointerArray(numInputs)),
-      outputBuffers(allocatePointerArray(numOutputs))
+    : AudioProcessor(sampleRate, numInputs, numOutputs), buffers(numInputs, numOutputs)
 {
 }
 
-BaseSpecializedAudioProcessor<double>::~BaseSpecializedAudioProcessor()
-{
-    freeBuffers(inputBuffers, getNumInputs());
-    freeBuffers(outputBuffers, getNumOutputs());
-    std::free(inputBuffers);
-    std::free(outputBuffers);
-}
+BaseSpecializedAudioProcessor<double>::~BaseSpecializedAudioProcessor() = default;
 
 void BaseSpecializedAudioProcessor<double>::setBlockSize(int frames)
 {
     if (frames <= 0)
         return;
-    ensureBufferCapacity(frames);
+    buffers.ensureCapacity(frames);
     AudioProcessor::setBlockSize(frames);
-}
-
-void BaseSpecializedAudioProcessor<double>::ensureBufferCapacity(int frames)
-{
-    uint32_t capacity = nextPowerOfTwo(frames);
-    if (capacity > largestCapacity || capacity == 0)
-        capacity = largestCapacity;
-    if (static_cast<uint32_t>(bufferCapacity) >= capacity)
-        return;
-
-    const int numIns = inputBuffers != nullptr ? getNumInputs() : 0;
-    const int numOuts = outputBuffers != nullptr ? getNumOutputs() : 0;
-
-    // Allocate everything first so a failure leaves a consistent set of old buffers.
-    double** fresh = allocatePointerArray(numIns + numOuts);
-    if (fresh == nullptr && numIns + numOuts > 0)
-        return;
-    for (int i = 0; i < numIns + numOuts; ++i)
-    {
-        fresh[i] = allocateBuffer(capacity);
-        if (fresh[i] == nullptr)
-        {
-            freeBuffers(fresh, i);
-            std::free(fresh);
-            return;
-        }
-    }
-
-    freeBuffers(inputBuffers, numIns);
-    freeBuffers(outputBuffers, numOuts);
-    for (int i = 0; i < numIns; ++i)
-        inputBuffers[i] = fresh[i];
-    for (int i = 0; i < numOuts; ++i)
-        outputBuffers[i] = fresh[numIns + i];
-    std::free(fresh);
-    bufferCapacity = static_cast<int32_t>(capacity);
 }
 
 } // namespace tarvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ConversionBuffers.h"
+
 #include "core/Uncopyable.h"
 #include "framework/AudioProcessor.h"
 
@@ -23,21 +25,15 @@ public:
     void setBlockSize(int frames) override;
 
     // Any thread. Frames each conversion buffer holds; 0 until a block size arrives.
-    int getBufferCapacity() const { return bufferCapacity; }
+    int getBufferCapacity() const { return buffers.getCapacity(); }
 
 protected:
     // Null when the processor has no channel of that direction.
-    double* const* getInputBuffers() const { return inputBuffers; }
-    double* const* getOutputBuffers() const { return outputBuffers; }
+    double* const* getInputBuffers() const { return buffers.getInputs(); }
+    double* const* getOutputBuffers() const { return buffers.getOutputs(); }
 
 private:
-    // Grows every buffer to the next power of two of `frames`, zero-filled and
-    // 16-byte aligned. Never shrinks. On allocation failure the old buffers stay.
-    void ensureBufferCapacity(int frames);
-
-    double** inputBuffers = nullptr;
-    double** outputBuffers = nullptr;
-    int32_t bufferCapacity = 0;
+    ConversionBuffers buffers;
 };
 
 } // namespace tarvex

@@ -20,28 +20,7 @@
 #include <vector>
 #include <xmmintrin.h>
 
-// Counts every allocation of this test binary, so that the processing window
-// can be shown to allocate nothing.
-namespace {
-int allocationCount = 0;
-
-// Out of line, so that the compiler does not pair the replaced operator new with free().
-[[gnu::noinline]] void releaseMemory(void* p) noexcept { std::free(p); }
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { releaseMemory(p); }
-void operator delete(void* p, std::size_t) noexcept { releaseMemory(p); }
-void operator delete[](void* p) noexcept { releaseMemory(p); }
-void operator delete[](void* p, std::size_t) noexcept { releaseMemory(p); }
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvex {
 namespace {

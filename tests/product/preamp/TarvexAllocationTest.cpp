@@ -1,5 +1,5 @@
-// A binary of its own: replacing the global operator new is a whole-program decision,
-// and the other product tests make it for themselves.
+// A binary of its own: the allocation counter replaces the global operator new,
+// which only one source file of a binary may do.
 
 #include "core/Result.h"
 #include "product/Tarvex.h"
@@ -11,26 +11,7 @@
 #include <new>
 #include <vector>
 
-namespace {
-int allocationCount = 0;
-
-// Out of line, so that the compiler does not pair the replaced operator new with free().
-[[gnu::noinline]] void releaseMemory(void* p) noexcept { std::free(p); }
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { releaseMemory(p); }
-void operator delete(void* p, std::size_t) noexcept { releaseMemory(p); }
-void operator delete[](void* p) noexcept { releaseMemory(p); }
-void operator delete[](void* p, std::size_t) noexcept { releaseMemory(p); }
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvex {
 namespace {
