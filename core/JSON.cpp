@@ -194,9 +194,12 @@ private:
             const unsigned char* nameStart = position;
             if (!moveTo('"'))
                 return fail(terminatingQuoteExpected);
-            if (position == nameStart)
-                return fail(memberExpected);
             const String name(std::string(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(position - nameStart)));
+            // Names are written unescaped, so one that decodes to nothing
+            // (malformed UTF-8 ends the text) or to a double quote (an
+            // overlong form) could not be read back: refused like an empty one.
+            if (name.isEmpty() || std::strchr(name.toRawUTF8(), '"') != nullptr)
+                return fail(memberExpected);
             next();
             if (!moveTo(':'))
                 return fail(colonExpected);
