@@ -43,10 +43,12 @@ public:
         scrollToShow(highlighted);
     }
 
-    ~MenuList() override
+    ~MenuList() override { menu->forget(); }
+
+    void removed() override
     {
         menu->listClosed();
-        menu->forget();
+        View::removed();
     }
 
     int32_t getFirstRow() const { return firstRow; }
@@ -110,7 +112,8 @@ public:
             scrollBy(1);
             return MouseResult::handledNoCapture;
         }
-        choose(i);
+        if (!menu->isSeparator(i))
+            choose(i);
         return MouseResult::handledNoCapture;
     }
 
