@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev
   libsndfile1-dev
-  libcairo2-dev libx11-dev
+  libcairo2-dev libx11-dev fonts-liberation2
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick
   python3
