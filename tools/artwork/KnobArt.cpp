@@ -14,7 +14,7 @@ constexpr double kRimStart = 23.0;
 constexpr double kCapRadius = 17.5;
 constexpr double kCapTopRadius = 14.0;
 constexpr double kCapHeight = 7.0; // above the skirt, for the cap's shadow
-constexpr int kFlutes = 30;
+constexpr int kFlutes = 36;
 
 const Colour kWhitePlastic = rgb(242, 240, 233);
 const Colour kPointerInk = rgb(28, 28, 30);
@@ -51,12 +51,12 @@ Rgba knobSample(double x, double y, double angle)
     bool ink = false;
 
     if (r <= kCapTopRadius) {
-        normal = normalised(Vec3 { -x * 0.005, -y * 0.005, 1 }); // shallow dish
+        normal = normalised(Vec3 { x * 0.012, y * 0.012, 1 }); // slightly domed top
         ink = onPointer(x, y, dirX, dirY, 3.2, 12.6, 1.2);
     } else if (r <= kCapRadius) {
         const double u = (r - kCapTopRadius) / (kCapRadius - kCapTopRadius);
         const double tilt = u * u * 1.2;
-        const double flute = 0.35 * std::sin(kFlutes * (std::atan2(y, x) - angle)) * smoothstep(0.2, 0.9, u);
+        const double flute = 0.5 * std::sin(kFlutes * (std::atan2(y, x) - angle)) * smoothstep(0.35, 0.8, u);
         normal = normalised(radial * std::sin(tilt) + tangent * flute + up * std::cos(tilt));
         ink = onPointer(x, y, dirX, dirY, 3.2, 12.6, 1.2);
     } else {
@@ -70,7 +70,7 @@ Rgba knobSample(double x, double y, double angle)
         ink = onPointer(x, y, dirX, dirY, 19.2, 23.8, 1.0);
     }
     const Colour albedo = ink ? kPointerInk : kWhitePlastic;
-    return opaque(plastic(albedo, normal, 0.5, ink ? 0.18 : 0.32, 36.0) * occlusion);
+    return opaque(plastic(albedo, normal, 0.5, ink ? 0.18 : 0.30, 24.0) * occlusion);
 }
 
 } // namespace

@@ -49,8 +49,8 @@ constexpr int kSwitchHeight = 68;
 
 // Power footswitch: one state starts at kFootswitchOrigin; only the lower part is opaque.
 constexpr Point kFootswitchOrigin { 153, 142 };
-constexpr int kFootswitchWidth = 52;
-constexpr int kFootswitchHeight = 264; // reaches y = 406, below the mouse area (157, 351)-(200, 396)
+constexpr int kFootswitchWidth = 64; // wider to the right, where the shadow falls
+constexpr int kFootswitchHeight = 270; // reaches y = 412, below the mouse area (157, 351)-(200, 396)
 constexpr Point kFootswitchCentre { 179, 373.5 }; // panel coordinates
 constexpr Point kLedCentre { 179, 322 };
 

@@ -140,10 +140,21 @@ Rgba screwSample(double x, double y, double turn)
     return opaque(chrome(normalised(radial * slope + Vec3 { 0, 0, 1 }), { 0.9, 0.9, 0.92 }));
 }
 
-void fillInk(cairo_t* cr)
+// Silk-screen ink stands a hair above the face: a faint shade below and right of it.
+void ink(cairo_t* cr, bool stroke)
 {
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 0.5, 0.7);
+    cairo_append_path(cr, path);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.28);
+    stroke ? cairo_stroke(cr) : cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
     cairo_set_source_rgba(cr, kInk.r, kInk.g, kInk.b, 0.94);
-    cairo_fill(cr);
+    stroke ? cairo_stroke(cr) : cairo_fill(cr);
 }
 
 // Silk-screen printing, in panel coordinates.
@@ -151,7 +162,6 @@ void print(cairo_t* cr, const PrintFont& font)
 {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_source_rgba(cr, kInk.r, kInk.g, kInk.b, 0.94);
     for (const auto& knob : kKnobs) {
         for (int i = 0; i <= 10; ++i) {
             const double angle = (-kKnobSweepDegrees * 0.5 + kKnobSweepDegrees * i / 10) * kPi / 180.0;
@@ -161,27 +171,27 @@ void print(cairo_t* cr, const PrintFont& font)
             cairo_move_to(cr, knob.centre.x + dx * inner, knob.centre.y + dy * inner);
             cairo_line_to(cr, knob.centre.x + dx * outer, knob.centre.y + dy * outer);
             cairo_set_line_width(cr, major ? 1.5 : 1.1);
-            cairo_stroke(cr);
+            ink(cr, true);
         }
         const double baseline = knob.captionAbove ? knob.centre.y - 38.0 : knob.centre.y + 43.0;
         font.addText(cr, knob.caption, knob.centre.x, baseline, 9.5, 1.1);
-        fillInk(cr);
+        ink(cr, false);
     }
     font.addText(cr, "SHAPE", kSwitchCentre.x, kSwitchCentre.y + 43.0, 9.5, 1.1);
-    fillInk(cr);
+    ink(cr, false);
 
     // Brand: wide capitals between two rules, and the line beneath.
     const double logoBaseline = 252.0;
     const double width = font.addText(cr, "TARVEX", kPanelWidth * 0.5, logoBaseline, 38.0, 6.0, 1.12);
-    fillInk(cr);
+    ink(cr, false);
     const double half = width * 0.5 + 4.0;
     cairo_set_line_width(cr, 1.4);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_move_to(cr, kPanelWidth * 0.5 - half, logoBaseline + 10.5);
     cairo_line_to(cr, kPanelWidth * 0.5 + half, logoBaseline + 10.5);
-    cairo_stroke(cr);
+    ink(cr, true);
     font.addText(cr, "FOUR-STAGE JFET PREAMP", kPanelWidth * 0.5, logoBaseline + 25.0, 8.0, 2.4);
-    fillInk(cr);
+    ink(cr, false);
 }
 
 // Both pictures are opaque: stored without an alpha channel.

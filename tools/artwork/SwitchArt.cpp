@@ -12,7 +12,7 @@ namespace tarvex::artwork {
 namespace {
 
 const Colour kChrome = { 0.96, 0.97, 1.0 };
-const Colour kSteel = { 0.74, 0.74, 0.76 };
+const Colour kSteel = { 0.64, 0.64, 0.66 };
 
 struct Layer {
     bool hit = false;
@@ -174,7 +174,7 @@ Rgba footswitchSample(double x, double y)
 {
     const double d = std::hypot(x, y);
     if (d <= kActuatorRadius) { // domed, turned actuator
-        const double dome = 17.0;
+        const double dome = 24.0;
         const Vec3 radial = d > 0 ? Vec3 { x / d, y / d, 0 } : Vec3 { 0, 0, 0 };
         const double edge = smoothstep(kActuatorRadius - 1.6, kActuatorRadius, d);
         const double slope = d / dome + edge * 0.9 + 0.025 * std::sin(d * 5.5);
@@ -192,7 +192,7 @@ Rgba footswitchSample(double x, double y)
         const double k = 1.0 - 0.45 * actuatorShadow;
         return { layer.colour.r * k, layer.colour.g * k, layer.colour.b * k, 1.0 };
     }
-    const double soft = 0.42 * (1.0 - smoothstep(-6.0, 8.0, std::hypot(x - 3.0, y - 4.2) - kFootWasherRadius));
+    const double soft = 0.42 * (1.0 - smoothstep(-6.0, 7.0, std::hypot(x - 2.6, y - 3.6) - kFootWasherRadius));
     const double contact = 0.4 * (1.0 - smoothstep(-1.5, 2.0, std::hypot(x - 0.6, y - 0.9) - kFootWasherRadius));
     return shadowOf(1.0 - (1.0 - soft) * (1.0 - contact));
 }

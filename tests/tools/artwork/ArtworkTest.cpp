@@ -34,7 +34,7 @@ const Picture kPictures[] = {
     { "TarvexFrontPanel.png", 358, 451 },
     { "PlasticKnobWhite.png", 100, 99 * 100 },
     { "MetalSwitch.png", 34, 2 * 68 },
-    { "Footswitch.png", 52, 2 * 264 },
+    { "Footswitch.png", 64, 2 * 270 },
 };
 
 // Decoded pixel with straight (not premultiplied) channels.
