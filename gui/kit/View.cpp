@@ -101,6 +101,9 @@ void View::invalidRect(const CRect& rect)
 {
     if (parent != nullptr)
         parent->invalidLocalRect(rect);
+    else if (auto* frame = dynamic_cast<CFrame*>(this))
+        frame->invalidLocalRect(rect); // the frame's origin is its own
+
 }
 
 void View::setDirty(bool state)

@@ -9,9 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace tarvex {
@@ -240,9 +241,11 @@ public:
             ErrorTrap trap(display);
             releaseKeyboardFocus();
         }
-        // The surface refers to the connection: it goes first.
-        if (surface != nullptr)
-            cairo_surface_destroy(surface);
+        if (alive() && gc != nullptr)
+        {
+            ErrorTrap trap(display);
+            XFreeGC(display, gc);
+        }
         if (alive() && window != 0)
         {
             ErrorTrap trap(display);
@@ -307,10 +310,21 @@ public:
         XMapWindow(display, window);
         if (trap.failedAfterSync())
             return false;
-        surface = cairo_xlib_surface_create(display, window, visual, width, height);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-            return false;
-        return true;
+        gc = XCreateGC(display, window, 0, nullptr);
+        this->visual = visual;
+        depth = DefaultDepth(display, screen);
+        // The back buffer's pixels (32 bits, 0x00RRGGBB) go to the window as
+        // they are when the screen has that format; otherwise pixel by pixel.
+        int formats = 0;
+        XPixmapFormatValues* list = XListPixmapFormats(display, &formats);
+        for (int i = 0; i < formats; ++i)
+            if (list[i].depth == depth)
+                bitsPerPixel = list[i].bits_per_pixel;
+        if (list != nullptr)
+            XFree(list);
+        directCopy = depth == 24 && bitsPerPixel == 32 && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
+                  && visual->blue_mask == 0xff;
+        return !trap.failedAfterSync();
     }
 
     void processEvents() override
@@ -329,18 +343,55 @@ public:
 
     void present(cairo_surface_t* backBuffer, const std::vector<CRect>& rects) override
     {
-        if (!isAlive() || surface == nullptr)
+        if (!isAlive() || gc == nullptr)
             return;
         ErrorTrap trap(display);
-        cairo_t* cr = cairo_create(surface);
+        const int width = cairo_image_surface_get_width(backBuffer);
+        const int height = cairo_image_surface_get_height(backBuffer);
+        const int stride = cairo_image_surface_get_stride(backBuffer);
+        auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(backBuffer));
+        XImage* image = nullptr;
+        if (directCopy)
+        {
+            image = XCreateImage(display, visual, static_cast<unsigned int>(depth), ZPixmap, 0, data,
+                                 static_cast<unsigned int>(width), static_cast<unsigned int>(height), 32, stride);
+            if (image != nullptr)
+                image->byte_order = LSBFirst; // our own memory, whatever the server's order
+        }
         for (const CRect& r : rects)
-            cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, backBuffer, 0.0, 0.0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+        {
+            const int x = std::max(0, static_cast<int>(r.left));
+            const int y = std::max(0, static_cast<int>(r.top));
+            const int w = std::min(width, static_cast<int>(r.right)) - x;
+            const int h = std::min(height, static_cast<int>(r.bottom)) - y;
+            if (w <= 0 || h <= 0)
+                continue;
+            if (image != nullptr)
+            {
+                XPutImage(display, window, gc, image, x, y, x, y, static_cast<unsigned int>(w),
+                          static_cast<unsigned int>(h));
+                continue;
+            }
+            XImage* part = XCreateImage(display, visual, static_cast<unsigned int>(depth), ZPixmap, 0, nullptr,
+                                        static_cast<unsigned int>(w), static_cast<unsigned int>(h), 32, 0);
+            if (part == nullptr)
+                continue;
+            part->data = static_cast<char*>(std::malloc(static_cast<size_t>(part->bytes_per_line) * h));
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                {
+                    uint32_t p;
+                    std::memcpy(&p, data + (y + j) * stride + (x + i) * 4, 4);
+                    XPutPixel(part, i, j, toPixel(p));
+                }
+            XPutImage(display, window, gc, part, 0, 0, x, y, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
+            XDestroyImage(part); // frees the pixels too
+        }
+        if (image != nullptr)
+        {
+            image->data = nullptr; // the back buffer's, not the image's
+            XDestroyImage(image);
+        }
     }
 
     void flush() override
@@ -442,6 +493,24 @@ public:
 private:
     bool alive() const { return deadDisplays().count(display) == 0; }
 
+    // 0x00RRGGBB to the visual's pixel value, by its channel masks.
+    unsigned long toPixel(uint32_t rgb) const
+    {
+        auto channel = [](uint32_t value, unsigned long mask) {
+            if (mask == 0)
+                return 0ul;
+            int shift = 0;
+            while (((mask >> shift) & 1ul) == 0)
+                ++shift;
+            int bits = 0;
+            while (((mask >> (shift + bits)) & 1ul) != 0)
+                ++bits;
+            return (static_cast<unsigned long>(value) >> (8 - std::min(bits, 8))) << shift & mask;
+        };
+        return channel((rgb >> 16) & 0xff, visual->red_mask) | channel((rgb >> 8) & 0xff, visual->green_mask)
+             | channel(rgb & 0xff, visual->blue_mask);
+    }
+
     void dispatch(XEvent& event)
     {
         switch (event.type)
@@ -470,9 +539,15 @@ private:
             break;
         case MotionNotify:
         {
-            // Only the latest position matters.
-            while (XCheckTypedWindowEvent(display, window, MotionNotify, &event))
+            // Only the latest of a run of moves matters; a move behind a
+            // press or a release must stay behind it.
+            while (XEventsQueued(display, QueuedAlready) > 0)
             {
+                XEvent next;
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != window)
+                    break;
+                XNextEvent(display, &event);
             }
             lastEventTime = event.xmotion.time;
             frame.platformMouseMoved(CPoint(event.xmotion.x, event.xmotion.y), buttonsFromState(event.xmotion.state));
@@ -520,7 +595,11 @@ private:
     CFrame& frame;
     Display* display;
     Window window = 0;
-    cairo_surface_t* surface = nullptr;
+    GC gc = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int bitsPerPixel = 0;
+    bool directCopy = false;
     Window previousFocus = 0;
     Time lastEventTime = 0;
     bool holdingFocus = false;

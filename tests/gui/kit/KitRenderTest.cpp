@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tarvex {
 namespace {
@@ -222,6 +224,37 @@ TEST(KitTextTest, TextThatDoesNotFitEndsWithAnEllipsis)
     const std::string accented = CTextLabel::truncated("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", font, 20.0,
                                                        CTextLabel::Truncate::tail);
     EXPECT_EQ(accented.size() % 2, 1u); // pairs of bytes plus the three of the ellipsis
+}
+
+} // namespace
+} // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+TEST(KitRenderTest, TheFramesOwnBackgroundAsksForARedraw)
+{
+    kittest::OffscreenFrame frame(20, 20);
+    frame->renderAll();
+    frame->setBackgroundColour(Colour(1, 2, 3));
+    ASSERT_EQ(frame->getDirtyRects().size(), 1u);
+    frame->idle();
+    EXPECT_TRUE(kittest::sameColour(frame->getPixel(10, 10), Colour(1, 2, 3)));
+}
+
+TEST(KitWindowTest, WithoutADisplayOpenFailsAndTheFrameStillWorksOffscreen)
+{
+    const char* old = std::getenv("DISPLAY");
+    const std::string saved = old != nullptr ? old : "";
+    unsetenv("DISPLAY");
+    auto* frame = new CFrame(CRect(0, 0, 50, 50), nullptr);
+    EXPECT_FALSE(frame->open(nullptr));
+    EXPECT_FALSE(frame->isWindowOpen());
+    EXPECT_EQ(frame->getWindowId(), 0u);
+    frame->idle();
+    frame->close();
+    if (old != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 } // namespace
