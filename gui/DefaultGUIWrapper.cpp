@@ -129,8 +129,6 @@ DefaultGUIWrapper::~DefaultGUIWrapper()
     // Closing runs this editor's hooks, which must still exist.
     if (frame != nullptr)
         close();
-    keepSelector(loadSelector, nullptr);
-    keepSelector(saveSelector, nullptr);
 }
 
 void DefaultGUIWrapper::addSlave(GUIEditorSlave* slave, ParameterBinder* slaveBinder)
@@ -859,6 +857,9 @@ void DefaultGUIWrapper::onClose()
     // A bank name being typed is committed while every view still exists.
     if (frame != nullptr)
         frame->setFocusView(nullptr);
+    // The frame ends running selectors without telling anyone.
+    keepSelector(loadSelector, nullptr);
+    keepSelector(saveSelector, nullptr);
 }
 
 void DefaultGUIWrapper::onControlsCleared()

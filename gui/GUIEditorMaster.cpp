@@ -51,15 +51,16 @@ bool GUIEditorMaster::build(void* parentWindow, bool withWindow)
     if (frame != nullptr)
         close();
     frame = new CFrame(CRect(0.0, 0.0, width, height), this);
-    const bool success = withWindow ? frame->open(parentWindow) : true;
-    createContent(frame);
-    isOpen = success;
-    if (!success)
+    if (withWindow && !frame->open(parentWindow))
     {
         // A window that cannot be made leaves nothing behind to close later.
-        close();
+        CFrame* failed = frame;
+        frame = nullptr;
+        failed->close();
         return false;
     }
+    createContent(frame);
+    isOpen = true;
     return true;
 }
 

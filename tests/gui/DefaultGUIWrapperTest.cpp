@@ -435,6 +435,27 @@ TEST_F(DefaultGUIWrapperTest, TheAboutOverlayScrollsTheAboutTextAndAClickClosesI
     EXPECT_FALSE(overlay->isVisible());
 }
 
+class MessagingSlave : public GUIEditorSlave
+{
+public:
+    MessagingSlave() : GUIEditorSlave(nullptr, 0, nullptr, -1) { setSize(100, 100); }
+    void createContent() override {}
+};
+
+TEST_F(DefaultGUIWrapperTest, ASlavesRefreshMessageUpdatesThePresetSectionAtOnce)
+{
+    WrapperWindow w;
+    auto* slave = new MessagingSlave();
+    w.wrapper.addSlave(slave, nullptr);
+    EXPECT_EQ(slave->getX(), (636 - 100) / 2);
+    w.core.setProgramName("Renamed");
+    static const char otherSource[] = "OtherEvent";
+    slave->sendToMaster(Event(AudioApplicationEditor::refreshEvent, otherSource));
+    EXPECT_EQ(w.menuEntries(), std::vector<std::string> {"Default"});
+    slave->sendToMaster(Event(AudioApplicationEditor::refreshEvent, AudioApplicationEditor::editorEventSourceName));
+    EXPECT_EQ(w.menuEntries(), std::vector<std::string> {"Renamed"});
+}
+
 // A bank file chosen through the in-window path field (no chooser program).
 class BankFileTest : public DefaultGUIWrapperTest
 {
