@@ -35,6 +35,18 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual void idle() {}
     virtual bool isOpen() const { return systemWindow != nullptr; }
+    // Keys a host passes through its own calls: true when the editor used the key,
+    // false to let the host act on it (its shortcuts).
+    virtual bool onKeyDown(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
+    virtual bool onKeyUp(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
 
     AudioEffect* getEffect() const { return effect; }
 

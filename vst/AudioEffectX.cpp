@@ -1,6 +1,7 @@
 #include "vst/AudioEffectX.h"
 
 #include <climits>
+#include <cmath>
 
 namespace tarvex {
 
@@ -64,6 +65,17 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
         return startProcess();
     case effStopProcess:
         return stopProcess();
+    case effEditKeyDown:
+    case effEditKeyUp: {
+        if (!editor)
+            return 0;
+        VstKeyCode key{};
+        key.character = index;
+        key.virt = value >= 0 && value <= 255 ? static_cast<unsigned char>(value) : 0;
+        key.modifier = std::isfinite(opt) && opt >= 0.0f && opt <= 255.0f ? static_cast<unsigned char>(opt) : 0;
+        const bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+        return used ? 1 : 0;
+    }
     case effSetProcessPrecision:
         return setProcessPrecision(static_cast<int>(value != 0)) ? 1 : 0;
     default:

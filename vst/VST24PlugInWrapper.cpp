@@ -3,6 +3,7 @@
 #include "framework/AudioApplication.h"
 #include "framework/AudioApplicationCore.h"
 #include "product/TarvexApplication.h"
+#include "vst/VSTEditor.h"
 
 #include <chrono>
 #include <cmath>
@@ -217,7 +218,8 @@ VST24PlugInWrapper::VST24PlugInWrapper(audioMasterCallback audioMaster, AudioApp
     noTail(core->getTailSize() < 1);
     setInitialDelay(core->getLatency());
     programsAreChunks(true);
-    // The editor bridge joins here once the application has an editor.
+    if (application->getEditor() != nullptr)
+        editorBridge = std::make_unique<VSTEditor>(this, application->getEditor());
 
     const int count = core->getCurrentProgram().getNumParameters();
     int hostIndex = 0;
@@ -240,6 +242,8 @@ VST24PlugInWrapper::VST24PlugInWrapper(audioMasterCallback audioMaster, AudioApp
 VST24PlugInWrapper::~VST24PlugInWrapper()
 {
     core->setHostHandler(nullptr);
+    // A window the host left open goes while the core it shows still exists.
+    editorBridge.reset();
     // The application deletes the core, then the editor.
     delete application;
 }

@@ -7,6 +7,7 @@
 #include "vst/AudioEffectX.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tarvex {
 
@@ -53,6 +54,9 @@ public:
         VST24PlugInWrapper& wrapper;
         uint32_t randomState;
     };
+
+    // The host's editor calls, handed to the application's editor (VSTEditor.h).
+    class VSTEditor;
 
     // Host's loading thread. Takes the application over (core and editor); it is
     // deleted with the wrapper.
@@ -120,6 +124,8 @@ private:
     int32_t reservedIndex;
     float reservedValue = 0.0f;
     String lastChunkError;
+    // Only when the application has an editor.
+    std::unique_ptr<VSTEditor> editorBridge;
 };
 
 } // namespace tarvex

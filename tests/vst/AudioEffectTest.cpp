@@ -65,8 +65,19 @@ public:
         return true;
     }
     void idle() override { ++idles; }
+    bool onKeyDown(VstKeyCode& key) override
+    {
+        keys.push_back(key);
+        return key.character == 'u';
+    }
+    bool onKeyUp(VstKeyCode& key) override
+    {
+        keys.push_back(key);
+        return false;
+    }
     ERect area{0, 0, 300, 500};
     int idles = 0;
+    std::vector<VstKeyCode> keys;
 };
 
 TEST(AudioEffect, HostCallsCarryTheirOpcodeAndArguments)
@@ -141,6 +152,27 @@ TEST(AudioEffect, EditorOpcodesReachTheRegisteredEditor)
     EXPECT_FALSE(editor.isOpen());
     effect.setEditor(nullptr);
     EXPECT_FALSE(effect.hasFlag(effFlagsHasEditor));
+}
+
+TEST(AudioEffect, KeysFromTheHostReachTheEditorWhichSaysWhetherItUsedThem)
+{
+    ProbeEffect effect;
+    AEffect* record = effect.getAeffect();
+    EXPECT_EQ(record->dispatcher(record, effEditKeyDown, 'u', 0, nullptr, 0.0f), 0) << "no editor";
+    ProbeEditor editor(&effect);
+    effect.setEditor(&editor);
+    EXPECT_EQ(record->dispatcher(record, effEditKeyDown, 'u', 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(record->dispatcher(record, effEditKeyDown, 0, VKEY_F3, nullptr, MODIFIER_SHIFT | MODIFIER_COMMAND), 0);
+    EXPECT_EQ(record->dispatcher(record, effEditKeyUp, 'u', 0, nullptr, 0.0f), 0);
+    // Virtual keys and modifiers out of their byte range arrive as none.
+    EXPECT_EQ(record->dispatcher(record, effEditKeyDown, 'v', 300, nullptr, 1000.0f), 0);
+    ASSERT_EQ(editor.keys.size(), 4u);
+    EXPECT_EQ(editor.keys[1].virt, VKEY_F3);
+    EXPECT_EQ(editor.keys[1].modifier, MODIFIER_SHIFT | MODIFIER_COMMAND);
+    EXPECT_EQ(editor.keys[3].character, 'v');
+    EXPECT_EQ(editor.keys[3].virt, 0);
+    EXPECT_EQ(editor.keys[3].modifier, 0);
+    effect.setEditor(nullptr);
 }
 
 TEST(AudioEffect, HostMistakesStopAtTheBoundary)

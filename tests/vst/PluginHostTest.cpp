@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -131,9 +133,10 @@ TEST_F(TarvexPlugin, RecordAnnouncesTheProduct)
     EXPECT_TRUE(effect->flags & effFlagsProgramChunks);
     EXPECT_TRUE(effect->flags & effFlagsNoSoundInStop) << "no tail";
     EXPECT_FALSE(effect->flags & effFlagsIsSynth);
-    EXPECT_FALSE(effect->flags & effFlagsHasEditor);
+    EXPECT_TRUE(effect->flags & effFlagsHasEditor);
 
     call(effect, effOpen);
+    EXPECT_TRUE(effect->flags & effFlagsHasEditor);
     EXPECT_EQ(text(effect, effGetEffectName), "Tarvex");
     EXPECT_EQ(text(effect, effGetVendorString), "Corvane Rudu");
     EXPECT_EQ(text(effect, effGetProductString).rfind("Tarvex v1.0.0 ", 0), 0u) << text(effect, effGetProductString);
@@ -143,6 +146,35 @@ TEST_F(TarvexPlugin, RecordAnnouncesTheProduct)
     EXPECT_EQ(call(effect, effGetTailSize), 0);
     char receive[] = "receiveVstMidiEvent";
     EXPECT_EQ(call(effect, effCanDo, 0, 0, receive), 0);
+}
+
+TEST_F(TarvexPlugin, TheEditorAnswersEveryCallWithItsWindowClosed)
+{
+    // Without a display nothing can open, whatever the host passes.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    AEffect* effect = load();
+    ASSERT_NE(effect, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ERect* rect = nullptr;
+        ASSERT_EQ(call(effect, effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->top, 0);
+        EXPECT_EQ(rect->left, 0);
+        EXPECT_EQ(rect->bottom, 488);
+        EXPECT_EQ(rect->right, 636);
+        EXPECT_EQ(call(effect, effEditGetRect), 0) << "no place for the answer";
+        call(effect, effEditIdle);
+        call(effect, effEditClose);
+        EXPECT_EQ(call(effect, effEditKeyDown, ' ', VKEY_SPACE), 0);
+        EXPECT_EQ(call(effect, effEditKeyDown, 'a'), 0);
+        EXPECT_EQ(call(effect, effEditKeyUp, 'a'), 0);
+        EXPECT_EQ(call(effect, effEditOpen, 0, 0, nullptr), 0);
+        EXPECT_EQ(call(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x3fffff})), 0);
+    }
+    if (display != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(TarvexPlugin, OnlyAHostAnsweringVersionZeroGetsNoPlugin)
