@@ -35,6 +35,15 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
+# apt's own output goes to a log that is shown only when something fails.
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+LOG=$(mktemp "${TMPDIR:-/tmp}/tarvex-install-deps.XXXXXX")
+if ! { $SUDO apt-get update -qq && \
+       $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+     >"$LOG" 2>&1 </dev/null; then
+  echo "error: installing the packages failed; apt said:" >&2
+  cat "$LOG" >&2
+  rm -f "$LOG"
+  exit 1
+fi
+rm -f "$LOG"
