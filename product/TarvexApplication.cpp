@@ -2,16 +2,36 @@
 
 #include "core/ScopedPointer.h"
 #include "framework/AudioApplication.h"
+#include "gui/DefaultGUIWrapper.h"
+#include "gui/GUIWrapperParameterBinder.h"
+#include "gui/TarvexParameterBinder.h"
 #include "product/TarvexApplicationCore.h"
+#include "product/TarvexEditor.h"
 
 namespace tarvex {
 
-// The editor joins once the panel and the generic wrapper exist; until then
-// an instance is its core alone.
+namespace {
+
+constexpr double contentWidth = 634.0;
+constexpr double contentHeight = 440.0;
+constexpr double windowMargin = 1.0;
+
+// Editors only read their binder; the shared binders are never changed.
+ParameterBinder* shared(const ParameterBinder& binder)
+{
+    return const_cast<ParameterBinder*>(&binder);
+}
+
+} // namespace
+
 AudioApplication* createApplication()
 {
     ScopedPointer<AudioApplicationCore> core(new TarvexApplicationCore());
-    return new AudioApplication(core);
+    ScopedPointer<TarvexEditor> panel(new TarvexEditor(nullptr, nullptr, -1));
+    ScopedPointer<DefaultGUIWrapper> wrapper(new DefaultGUIWrapper(
+        core.get(), shared(GUIWrapperParameterBinder::getInstance()), contentWidth, contentHeight, windowMargin));
+    wrapper->addSlave(panel.release(), shared(TarvexParameterBinder::getInstance()));
+    return new AudioApplication(core, wrapper);
 }
 
 } // namespace tarvex

@@ -8,9 +8,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev
   libsndfile1-dev
-  libcairo2-dev libx11-dev
+  libcairo2-dev libx11-dev libfontconfig-dev fonts-liberation2
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick zenity
   python3
 )
 

@@ -1,0 +1,625 @@
+// The only file that includes Xlib: its macros (None, Bool, Status,
+// Success) would collide with ordinary names anywhere else.
+#include "gui/kit/PlatformWindow.h"
+
+#include "gui/kit/CFrame.h"
+#include "gui/kit/Utf8.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace tarvex {
+
+namespace {
+
+// Connections of ours; an I/O error on any other is not our business.
+std::set<Display*>& ourDisplays()
+{
+    static std::set<Display*> displays;
+    return displays;
+}
+
+std::set<Display*>& deadDisplays()
+{
+    static std::set<Display*> displays;
+    return displays;
+}
+
+// Xlib's default handlers end the process. While one of our requests runs,
+// errors on our connection are counted here; errors of other connections
+// go to whichever handler was installed before, and it is restored at once.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* display) : display(display)
+    {
+        if (current != nullptr)
+            return; // the outer trap already covers this connection
+        outer = true;
+        previous = XSetErrorHandler(onError);
+        previousIO = XSetIOErrorHandler(onIOError);
+        current = this;
+    }
+
+    ~ErrorTrap()
+    {
+        if (!outer)
+            return;
+        current = nullptr;
+        XSetErrorHandler(previous);
+        XSetIOErrorHandler(previousIO);
+    }
+
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the server's answers; true when any request failed.
+    bool failedAfterSync()
+    {
+        if (deadDisplays().count(display) == 0)
+            XSync(display, False);
+        return errorCount() > 0;
+    }
+
+    int errorCount() const { return current != nullptr ? current->errors : errors; }
+
+private:
+    static int onError(Display* d, XErrorEvent* event)
+    {
+        if (current != nullptr && d == current->display)
+        {
+            ++current->errors;
+            return 0;
+        }
+        if (current != nullptr && current->previous != nullptr)
+            return current->previous(d, event);
+        return 0;
+    }
+
+    static int onIOError(Display* d)
+    {
+        if (ourDisplays().count(d) != 0)
+        {
+            deadDisplays().insert(d);
+            return 0;
+        }
+        if (current != nullptr && current->previousIO != nullptr)
+            return current->previousIO(d);
+        return 0;
+    }
+
+    static ErrorTrap* current;
+
+    Display* display;
+    XErrorHandler previous = nullptr;
+    XIOErrorHandler previousIO = nullptr;
+    int errors = 0;
+    bool outer = false;
+};
+
+ErrorTrap* ErrorTrap::current = nullptr;
+
+// Called by Xlib when our server connection breaks; returning (instead of
+// exiting, Xlib's default) keeps the host alive. The window is then gone.
+void onConnectionLost(Display* display, void* userData)
+{
+    (void)userData;
+    deadDisplays().insert(display);
+}
+
+constexpr long baseEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
+                             | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+
+int32_t buttonsFromState(unsigned int state)
+{
+    int32_t b = 0;
+    if ((state & Button1Mask) != 0)
+        b |= CButtonState::kLButton;
+    if ((state & Button2Mask) != 0)
+        b |= CButtonState::kMButton;
+    if ((state & Button3Mask) != 0)
+        b |= CButtonState::kRButton;
+    if ((state & ShiftMask) != 0)
+        b |= CButtonState::kShift;
+    if ((state & ControlMask) != 0)
+        b |= CButtonState::kControl;
+    if ((state & Mod1Mask) != 0)
+        b |= CButtonState::kAlt;
+    return b;
+}
+
+int32_t buttonBit(unsigned int button)
+{
+    switch (button)
+    {
+    case Button1:
+        return CButtonState::kLButton;
+    case Button2:
+        return CButtonState::kMButton;
+    case Button3:
+        return CButtonState::kRButton;
+    default:
+        return 0;
+    }
+}
+
+KeyEvent translateKey(XKeyEvent& event)
+{
+    KeyEvent key;
+    char latin1[16];
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&event, latin1, sizeof(latin1), &sym, nullptr);
+    if ((event.state & ShiftMask) != 0)
+        key.modifiers |= KeyEvent::shift;
+    if ((event.state & ControlMask) != 0)
+        key.modifiers |= KeyEvent::control;
+    if ((event.state & Mod1Mask) != 0)
+        key.modifiers |= KeyEvent::alt;
+    switch (sym)
+    {
+    case XK_BackSpace:
+        key.virt = VirtualKey::back;
+        return key;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        key.virt = VirtualKey::tab;
+        return key;
+    case XK_Return:
+    case XK_KP_Enter:
+        key.virt = VirtualKey::enter;
+        return key;
+    case XK_Escape:
+        key.virt = VirtualKey::escape;
+        return key;
+    case XK_Left:
+    case XK_KP_Left:
+        key.virt = VirtualKey::left;
+        return key;
+    case XK_Right:
+    case XK_KP_Right:
+        key.virt = VirtualKey::right;
+        return key;
+    case XK_Up:
+    case XK_KP_Up:
+        key.virt = VirtualKey::up;
+        return key;
+    case XK_Down:
+    case XK_KP_Down:
+        key.virt = VirtualKey::down;
+        return key;
+    case XK_Home:
+    case XK_KP_Home:
+        key.virt = VirtualKey::home;
+        return key;
+    case XK_End:
+    case XK_KP_End:
+        key.virt = VirtualKey::end;
+        return key;
+    case XK_Page_Up:
+        key.virt = VirtualKey::pageUp;
+        return key;
+    case XK_Page_Down:
+        key.virt = VirtualKey::pageDown;
+        return key;
+    case XK_Delete:
+    case XK_KP_Delete:
+        key.virt = VirtualKey::deleteKey;
+        return key;
+    case XK_space:
+        key.virt = VirtualKey::space;
+        key.character = U' ';
+        return key;
+    default:
+        break;
+    }
+    // XLookupString gives Latin-1, whose bytes are the first 256 code points.
+    if (n == 1)
+        key.character = static_cast<unsigned char>(latin1[0]);
+    return key;
+}
+
+class X11Window final : public PlatformWindow
+{
+public:
+    X11Window(CFrame& frame, Display* display) : frame(frame), display(display)
+    {
+        ourDisplays().insert(display);
+        XSetIOErrorExitHandler(display, onConnectionLost, nullptr);
+    }
+
+    ~X11Window() override
+    {
+        if (alive())
+        {
+            ErrorTrap trap(display);
+            releaseKeyboardFocus();
+        }
+        if (gc != nullptr)
+        {
+            // Also on a broken connection: Xlib then only frees its own copy.
+            ErrorTrap trap(display);
+            XFreeGC(display, gc);
+        }
+        if (alive() && window != 0)
+        {
+            ErrorTrap trap(display);
+            XSync(display, False);
+            // The host may have destroyed its window, and ours with it, already.
+            XEvent event;
+            while (!windowDestroyed && alive() && XCheckTypedWindowEvent(display, window, DestroyNotify, &event))
+                windowDestroyed = true;
+            if (!windowDestroyed)
+            {
+                XDestroyWindow(display, window);
+                XSync(display, False);
+            }
+        }
+        {
+            ErrorTrap trap(display);
+            XCloseDisplay(display);
+        }
+        ourDisplays().erase(display);
+        deadDisplays().erase(display);
+    }
+
+    bool create(uintptr_t parent, const std::string& title, int width, int height)
+    {
+        ErrorTrap trap(display);
+        const int screen = DefaultScreen(display);
+        const Window root = RootWindow(display, screen);
+        if (parent != 0)
+        {
+            XWindowAttributes attributes;
+            const int ok = XGetWindowAttributes(display, static_cast<Window>(parent), &attributes);
+            if (ok == 0 || trap.failedAfterSync())
+                return false;
+        }
+        Visual* visual = DefaultVisual(display, screen);
+        XSetWindowAttributes a {};
+        a.background_pixmap = None;
+        a.border_pixel = 0;
+        a.colormap = DefaultColormap(display, screen);
+        a.event_mask = baseEventMask;
+        window = XCreateWindow(display, parent != 0 ? static_cast<Window>(parent) : root, 0, 0,
+                               static_cast<unsigned int>(width), static_cast<unsigned int>(height), 0,
+                               DefaultDepth(display, screen), InputOutput, visual,
+                               CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
+        if (trap.failedAfterSync() || window == 0)
+        {
+            window = 0;
+            return false;
+        }
+        if (parent == 0)
+        {
+            XStoreName(display, window, title.c_str());
+            Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+            XSetWMProtocols(display, window, &deleteWindow, 1);
+            XSizeHints* hints = XAllocSizeHints();
+            hints->flags = PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = width;
+            hints->min_height = hints->max_height = height;
+            XSetWMNormalHints(display, window, hints);
+            XFree(hints);
+        }
+        XMapWindow(display, window);
+        if (trap.failedAfterSync())
+            return false;
+        gc = XCreateGC(display, window, 0, nullptr);
+        this->visual = visual;
+        depth = DefaultDepth(display, screen);
+        // The back buffer's pixels (32 bits, 0x00RRGGBB) go to the window as
+        // they are when the screen has that format; otherwise pixel by pixel.
+        int formats = 0;
+        XPixmapFormatValues* list = XListPixmapFormats(display, &formats);
+        for (int i = 0; i < formats; ++i)
+            if (list[i].depth == depth)
+                bitsPerPixel = list[i].bits_per_pixel;
+        if (list != nullptr)
+            XFree(list);
+        directCopy = depth == 24 && bitsPerPixel == 32 && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
+                  && visual->blue_mask == 0xff;
+        return !trap.failedAfterSync();
+    }
+
+    void processEvents() override
+    {
+        if (!alive())
+            return;
+        ErrorTrap trap(display);
+        // Never a bare XNextEvent: it would block the host's thread.
+        while (alive() && XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            dispatch(event);
+        }
+    }
+
+    void present(cairo_surface_t* backBuffer, const std::vector<CRect>& rects) override
+    {
+        if (!isAlive() || gc == nullptr)
+            return;
+        ErrorTrap trap(display);
+        const int width = cairo_image_surface_get_width(backBuffer);
+        const int height = cairo_image_surface_get_height(backBuffer);
+        const int stride = cairo_image_surface_get_stride(backBuffer);
+        auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(backBuffer));
+        XImage* image = nullptr;
+        if (directCopy)
+        {
+            image = XCreateImage(display, visual, static_cast<unsigned int>(depth), ZPixmap, 0, data,
+                                 static_cast<unsigned int>(width), static_cast<unsigned int>(height), 32, stride);
+            if (image != nullptr)
+                image->byte_order = LSBFirst; // our own memory, whatever the server's order
+        }
+        for (const CRect& r : rects)
+        {
+            const int x = std::max(0, static_cast<int>(r.left));
+            const int y = std::max(0, static_cast<int>(r.top));
+            const int w = std::min(width, static_cast<int>(r.right)) - x;
+            const int h = std::min(height, static_cast<int>(r.bottom)) - y;
+            if (w <= 0 || h <= 0)
+                continue;
+            if (image != nullptr)
+            {
+                XPutImage(display, window, gc, image, x, y, x, y, static_cast<unsigned int>(w),
+                          static_cast<unsigned int>(h));
+                continue;
+            }
+            XImage* part = XCreateImage(display, visual, static_cast<unsigned int>(depth), ZPixmap, 0, nullptr,
+                                        static_cast<unsigned int>(w), static_cast<unsigned int>(h), 32, 0);
+            if (part == nullptr)
+                continue;
+            part->data = static_cast<char*>(std::malloc(static_cast<size_t>(part->bytes_per_line) * h));
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                {
+                    uint32_t p;
+                    std::memcpy(&p, data + (y + j) * stride + (x + i) * 4, 4);
+                    XPutPixel(part, i, j, toPixel(p));
+                }
+            XPutImage(display, window, gc, part, 0, 0, x, y, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
+            XDestroyImage(part); // frees the pixels too
+        }
+        if (image != nullptr)
+        {
+            image->data = nullptr; // the back buffer's, not the image's
+            XDestroyImage(image);
+        }
+    }
+
+    void flush() override
+    {
+        if (!alive())
+            return;
+        ErrorTrap trap(display);
+        XFlush(display);
+    }
+
+    void setKeyboardWanted(bool wanted) override
+    {
+        if (!isAlive() || wanted == keysSelected)
+            return;
+        ErrorTrap trap(display);
+        keysSelected = wanted;
+        XSelectInput(display, window, baseEventMask | (wanted ? KeyPressMask : 0));
+    }
+
+    void grabKeyboardFocus() override
+    {
+        if (!isAlive())
+            return;
+        ErrorTrap trap(display);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus != window)
+            previousFocus = focus;
+        // The time of the click that asked for it: a CurrentTime request can
+        // lose against a newer focus change.
+        XSetInputFocus(display, window, RevertToParent, lastEventTime != 0 ? lastEventTime : CurrentTime);
+        holdingFocus = true;
+    }
+
+    void releaseKeyboardFocus() override
+    {
+        if (!isAlive() || !holdingFocus)
+            return;
+        ErrorTrap trap(display);
+        holdingFocus = false;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        // Only if nobody took it from us meanwhile.
+        if (focus == window && previousFocus != 0 && previousFocus != PointerRoot)
+            XSetInputFocus(display, previousFocus, RevertToParent, CurrentTime);
+        previousFocus = 0;
+    }
+
+    uintptr_t getTopLevelId() override
+    {
+        if (!isAlive())
+            return 0;
+        ErrorTrap trap(display);
+        const Atom wmState = XInternAtom(display, "WM_STATE", True);
+        Window w = window;
+        for (int depth = 0; depth < 64; ++depth)
+        {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, w, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree(children);
+            if (wmState != None)
+            {
+                Atom type = None;
+                int format = 0;
+                unsigned long items = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(display, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                       &after, &data)
+                        == Success
+                    && type != None)
+                {
+                    if (data != nullptr)
+                        XFree(data);
+                    return w;
+                }
+                if (data != nullptr)
+                    XFree(data);
+            }
+            // Without a window manager: the root's child.
+            if (parent == root || parent == 0)
+                return w;
+            w = parent;
+        }
+        return 0;
+    }
+
+    uintptr_t getWindowId() const override { return window; }
+
+    bool isAlive() const override { return alive() && window != 0 && !windowDestroyed; }
+
+private:
+    bool alive() const { return deadDisplays().count(display) == 0; }
+
+    // 0x00RRGGBB to the visual's pixel value, by its channel masks.
+    unsigned long toPixel(uint32_t rgb) const
+    {
+        auto channel = [](uint32_t value, unsigned long mask) {
+            if (mask == 0)
+                return 0ul;
+            int shift = 0;
+            while (((mask >> shift) & 1ul) == 0)
+                ++shift;
+            int bits = 0;
+            while (((mask >> (shift + bits)) & 1ul) != 0)
+                ++bits;
+            return (static_cast<unsigned long>(value) >> (8 - std::min(bits, 8))) << shift & mask;
+        };
+        return channel((rgb >> 16) & 0xff, visual->red_mask) | channel((rgb >> 8) & 0xff, visual->green_mask)
+             | channel(rgb & 0xff, visual->blue_mask);
+    }
+
+    void dispatch(XEvent& event)
+    {
+        switch (event.type)
+        {
+        case Expose:
+            if (event.xexpose.window == window)
+                frame.platformExpose(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                           event.xexpose.y + event.xexpose.height));
+            break;
+        case ButtonPress:
+        {
+            lastEventTime = event.xbutton.time;
+            const CPoint where(event.xbutton.x, event.xbutton.y);
+            const int32_t state = buttonsFromState(event.xbutton.state);
+            if (event.xbutton.button == Button4 || event.xbutton.button == Button5)
+                frame.platformMouseWheel(where, event.xbutton.button == Button4 ? 1.0f : -1.0f, state);
+            else if (buttonBit(event.xbutton.button) != 0)
+                frame.platformMouseDown(where, state | buttonBit(event.xbutton.button), event.xbutton.time);
+            break;
+        }
+        case ButtonRelease:
+            lastEventTime = event.xbutton.time;
+            if (buttonBit(event.xbutton.button) != 0)
+                frame.platformMouseUp(CPoint(event.xbutton.x, event.xbutton.y),
+                                      buttonsFromState(event.xbutton.state) & ~buttonBit(event.xbutton.button));
+            break;
+        case MotionNotify:
+        {
+            // Only the latest of a run of moves matters; a move behind a
+            // press or a release must stay behind it.
+            while (XEventsQueued(display, QueuedAlready) > 0)
+            {
+                XEvent next;
+                XPeekEvent(display, &next);
+                if (next.type != MotionNotify || next.xmotion.window != window)
+                    break;
+                XNextEvent(display, &event);
+            }
+            lastEventTime = event.xmotion.time;
+            frame.platformMouseMoved(CPoint(event.xmotion.x, event.xmotion.y), buttonsFromState(event.xmotion.state));
+            break;
+        }
+        case EnterNotify:
+            frame.platformMouseMoved(CPoint(event.xcrossing.x, event.xcrossing.y),
+                                     buttonsFromState(event.xcrossing.state));
+            break;
+        case LeaveNotify:
+            if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior)
+                frame.platformMouseExited();
+            break;
+        case KeyPress:
+            lastEventTime = event.xkey.time;
+            frame.onKeyDown(translateKey(event.xkey));
+            break;
+        case FocusOut:
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior
+                && event.xfocus.detail != NotifyPointer)
+            {
+                // Someone else has the keyboard now: end editing, give nothing back.
+                holdingFocus = false;
+                previousFocus = 0;
+                frame.platformFocusLost();
+            }
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == window)
+            {
+                windowDestroyed = true;
+                frame.platformWindowLost();
+            }
+            break;
+        case ClientMessage:
+            if (event.xclient.format == 32
+                && static_cast<Atom>(event.xclient.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", False))
+                frame.platformCloseRequested();
+            break;
+        default:
+            break;
+        }
+    }
+
+    CFrame& frame;
+    Display* display;
+    Window window = 0;
+    GC gc = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int bitsPerPixel = 0;
+    bool directCopy = false;
+    Window previousFocus = 0;
+    Time lastEventTime = 0;
+    bool holdingFocus = false;
+    bool keysSelected = false;
+    bool windowDestroyed = false;
+};
+
+} // namespace
+
+std::unique_ptr<PlatformWindow> PlatformWindow::create(CFrame& frame, uintptr_t parent, const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    auto window = std::make_unique<X11Window>(frame, display);
+    const CRect size = frame.getViewSize();
+    if (!window->create(parent, title, static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())))
+        return nullptr;
+    return window;
+}
+
+} // namespace tarvex

@@ -1,0 +1,234 @@
+#include "XvfbServer.h"
+
+#include "gui/TextButton.h"
+#include "gui/VectorSimpleKnob.h"
+#include "gui/kit/CFrame.h"
+#include "gui/kit/CTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace tarvex {
+namespace {
+
+using testing::XvfbServer;
+
+struct Editor : VSTGUIEditorInterface
+{
+    CFrame* frame = nullptr;
+    CFrame* getFrame() const override { return frame; }
+};
+
+struct Scene
+{
+    VectorSimpleKnob* knob;
+    CTextEdit* field;
+};
+
+Scene buildScene(CFrame* frame)
+{
+    frame->setBackgroundColour(Colour(20, 30, 40));
+    auto* knob = new VectorSimpleKnob(CRect(20, 20, 60, 60), nullptr, 0);
+    knob->setValue(0.5f);
+    frame->addView(knob);
+    auto* field = new CTextEdit(CRect(100, 20, 260, 40), nullptr, 1, "Bank");
+    field->setFont(Font::arial(10));
+    field->setFrameColour(colours::grey);
+    field->setHoriAlign(HoriAlign::left);
+    field->setTextInset(CPoint(4, 0));
+    frame->addView(field);
+    frame->addView(new TextButton(CRect(100, 60, 148, 84), nullptr, 2, String("Load")));
+    return {knob, field};
+}
+
+class XvfbFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::inPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed";
+        server = std::make_unique<XvfbServer>();
+        ASSERT_TRUE(server->running());
+    }
+
+    void TearDown() override
+    {
+        for (CFrame* f : {frame, host})
+            if (f != nullptr)
+                f->close();
+        server.reset();
+    }
+
+    void openHostAndEditor(double width = 300, double height = 200)
+    {
+        host = new CFrame(CRect(0, 0, 400, 300), nullptr);
+        host->setWindowTitle("Test host");
+        ASSERT_TRUE(host->open(nullptr));
+        frame = new CFrame(CRect(0, 0, width, height), &editor);
+        editor.frame = frame;
+        ASSERT_TRUE(frame->open(reinterpret_cast<void*>(host->getWindowId())));
+        pumpFor(300);
+    }
+
+    void pumpFor(int milliseconds)
+    {
+        pumpUntil([] { return false; }, milliseconds);
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, int milliseconds = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            for (CFrame* f : {host, frame})
+                if (f != nullptr)
+                    f->idle();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    static void xdotool(const std::string& args)
+    {
+        ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    Editor editor;
+    CFrame* host = nullptr;
+    CFrame* frame = nullptr;
+};
+
+TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
+{
+    openHostAndEditor();
+    const Scene scene = buildScene(frame);
+    pumpFor(200);
+
+    xdotool("mousemove 40 40 mousedown 1 mousemove 40 20 mousemove 40 0 mouseup 1");
+    ASSERT_TRUE(pumpUntil([&] { return scene.knob->getValue() != 0.5f && !scene.knob->isEditing(); }));
+    EXPECT_NEAR(scene.knob->getValue(), 0.7f, 1e-6);
+
+    xdotool("mousemove 230 30 click 1");
+    ASSERT_TRUE(pumpUntil([&] { return scene.field->isEditingText(); }));
+    xdotool("type --delay 30 'ab'");
+    ASSERT_TRUE(pumpUntil([&] { return scene.field->getText() == "Bankab"; }));
+    xdotool("key Return");
+    ASSERT_TRUE(pumpUntil([&] { return !scene.field->isEditingText(); }));
+    xdotool("mousemove 390 290"); // away from the editor, no hover
+    pumpFor(300);
+
+    char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string shot = std::string(pattern) + "/screen.png";
+    ASSERT_EQ(std::system(("import -window " + std::to_string(frame->getWindowId()) + " " + shot).c_str()), 0);
+
+    auto* offscreen = new CFrame(CRect(0, 0, 300, 200), nullptr);
+    const Scene same = buildScene(offscreen);
+    same.knob->setValue(scene.knob->getValue());
+    same.field->setText(scene.field->getText().c_str());
+    offscreen->renderAll();
+
+    cairo_surface_t* screen = cairo_image_surface_create_from_png(shot.c_str());
+    ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(screen), 300);
+    ASSERT_EQ(cairo_image_surface_get_height(screen), 200);
+    cairo_surface_t* expected = offscreen->getBackBuffer();
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+        {
+            const auto* a = cairo_image_surface_get_data(screen) + y * cairo_image_surface_get_stride(screen) + x * 4;
+            const auto* b = cairo_image_surface_get_data(expected) + y * cairo_image_surface_get_stride(expected) + x * 4;
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2])
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    if (differing != 0)
+    {
+        offscreen->writePNG("/tmp/tarvex-xvfb-expected.png");
+        std::system(("cp " + shot + " /tmp/tarvex-xvfb-screen.png").c_str());
+    }
+    cairo_surface_destroy(screen);
+    offscreen->close();
+    std::system(("rm -rf " + std::string(pattern)).c_str());
+}
+
+TEST_F(XvfbFrameTest, AStaleParentFailsTheOpenAndNothingElse)
+{
+    frame = new CFrame(CRect(0, 0, 100, 100), nullptr);
+    EXPECT_FALSE(frame->open(reinterpret_cast<void*>(uintptr_t {0x3fffff})));
+    EXPECT_FALSE(frame->isWindowOpen());
+    frame->renderAll(); // still usable off-screen
+    frame->idle();
+}
+
+TEST_F(XvfbFrameTest, AHostThatDestroysTheParentFirst)
+{
+    openHostAndEditor();
+    buildScene(frame);
+    pumpFor(100);
+    host->close();
+    host = nullptr;
+    for (int i = 0; i < 20; ++i)
+    {
+        frame->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(frame->isWindowOpen());
+    frame->close();
+    frame = nullptr;
+}
+
+TEST_F(XvfbFrameTest, AServerThatGoesAway)
+{
+    openHostAndEditor();
+    buildScene(frame);
+    pumpFor(100);
+    server->stop();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+    {
+        frame->idle();
+        host->idle();
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_FALSE(frame->isWindowOpen());
+    frame->close();
+    frame = nullptr;
+    host->close();
+    host = nullptr;
+}
+
+TEST_F(XvfbFrameTest, KeysAreSelectedOnlyWhileEditing)
+{
+    openHostAndEditor();
+    const Scene scene = buildScene(frame);
+    pumpFor(100);
+    // Typing without an edit goes nowhere near the field.
+    xdotool("mousemove 200 150 type 'zz'");
+    pumpFor(200);
+    EXPECT_EQ(scene.field->getText(), "Bank");
+    // Click in, type, click elsewhere: committed.
+    xdotool("mousemove 230 30 click 1");
+    ASSERT_TRUE(pumpUntil([&] { return scene.field->isEditingText(); }));
+    xdotool("type --delay 30 'x'");
+    ASSERT_TRUE(pumpUntil([&] { return scene.field->getText() == "Bankx"; }));
+    xdotool("mousemove 200 150 click 1");
+    ASSERT_TRUE(pumpUntil([&] { return !scene.field->isEditingText(); }));
+    EXPECT_EQ(scene.field->getText(), "Bankx");
+}
+
+} // namespace
+} // namespace tarvex

@@ -1,0 +1,127 @@
+// tarvex-make-artwork: draws the product's bitmaps into a folder. Deterministic: the
+// same program on the same system libraries writes the same bytes on every run.
+//
+//   tarvex-make-artwork <output folder> [--preview <file.png>]
+//
+// The preview is the whole window as the editor will compose it (background, panel,
+// knobs, switches), for checking the alignment by eye.
+
+#include "tools/artwork/Artwork.h"
+#include "tools/artwork/Layout.h"
+#include "tools/artwork/PrintFont.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+using namespace tarvex::artwork;
+
+bool save(cairo_surface_t* surface, const std::string& folder, const char* name)
+{
+    const std::string path = folder + "/" + name;
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "tarvex-make-artwork: cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
+void paintPart(cairo_t* cr, cairo_surface_t* picture, double x, double y, double sourceY, double w, double h)
+{
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, picture, x, y - sourceY);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// The window at 636 x 488: bars of 24 pixels, content area at (1, 24).
+bool savePreview(const std::string& path, cairo_surface_t* background, cairo_surface_t* panel, cairo_surface_t* knob,
+    cairo_surface_t* toggle, cairo_surface_t* footswitch)
+{
+    cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 636, 488);
+    cairo_t* cr = cairo_create(window);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 16 / 255.0);
+    cairo_rectangle(cr, 1, 1, 634, 22);
+    cairo_rectangle(cr, 1, 465, 634, 22);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_rectangle(cr, 1, 24, kBackgroundWidth, kBackgroundHeight);
+    cairo_clip(cr);
+    cairo_translate(cr, 1, 24);
+    cairo_set_source_surface(cr, background, 0, 0);
+    cairo_paint(cr);
+    cairo_translate(cr, kPanelX, 0);
+    cairo_set_source_surface(cr, panel, 0, 0);
+    cairo_paint(cr);
+    const int frames[] = { 30, 49, 60, 70, 85, 49 };
+    int i = 0;
+    for (const auto& place : kKnobs) {
+        const double left = place.centre.x - kKnobFrameSize / 2, top = place.centre.y - kKnobFrameSize / 2;
+        paintPart(cr, knob, left, top, frames[i++] * kKnobFrameSize, kKnobFrameSize, kKnobFrameSize);
+    }
+    paintPart(cr, toggle, kSwitchCentre.x - kSwitchWidth / 2, kSwitchCentre.y - kSwitchHeight / 2, 0, kSwitchWidth,
+        kSwitchHeight);
+    paintPart(cr, footswitch, kFootswitchOrigin.x, kFootswitchOrigin.y, kFootswitchHeight, kFootswitchWidth,
+        kFootswitchHeight);
+    cairo_restore(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(window, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(window);
+    if (!ok)
+        std::fprintf(stderr, "tarvex-make-artwork: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder, preview;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--preview" && i + 1 < argc)
+            preview = argv[++i];
+        else if (folder.empty() && !arg.empty() && arg[0] != '-')
+            folder = arg;
+        else {
+            folder.clear();
+            break;
+        }
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: tarvex-make-artwork <output folder> [--preview <file.png>]\n");
+        return 2;
+    }
+
+    bool ok = true;
+    try {
+        const PrintFont font;
+        const PanelPictures scene = drawPanelAndBackground(font);
+        cairo_surface_t* knob = drawKnobStrip();
+        cairo_surface_t* toggle = drawMetalSwitch();
+        cairo_surface_t* footswitch = drawFootswitch();
+        ok = save(scene.background, folder, "ContainerBackground.png") && ok;
+        ok = save(scene.panel, folder, "TarvexFrontPanel.png") && ok;
+        ok = save(knob, folder, "PlasticKnobWhite.png") && ok;
+        ok = save(toggle, folder, "MetalSwitch.png") && ok;
+        ok = save(footswitch, folder, "Footswitch.png") && ok;
+        if (!preview.empty())
+            ok = savePreview(preview, scene.background, scene.panel, knob, toggle, footswitch) && ok;
+        for (cairo_surface_t* s : { scene.background, scene.panel, knob, toggle, footswitch })
+            cairo_surface_destroy(s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvex-make-artwork: %s\n", e.what());
+        return 1;
+    }
+    cairo_debug_reset_static_data();
+    return ok ? 0 : 1;
+}
