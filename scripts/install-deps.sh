@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev
-  libsndfile1-dev
+  libsndfile1-dev libsamplerate0-dev
+  libjack-jackd2-dev jackd2
   libcairo2-dev libx11-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick
@@ -36,5 +37,9 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to grant real-time priority to the audio group; answer
+# it up front (no: the tests run their own server) so nothing waits for a reply.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+# Through env, as sudo drops the exported variable; no terminal to answer from.
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

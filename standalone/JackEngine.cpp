@@ -169,7 +169,7 @@ Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
         if (frames > playBuffer.size())
             playBuffer.resize(frames);
         if (rate != sampleRate)
-            prepared = looper->prepare(rate);
+            prepared = looper->prepare(static_cast<int>(rate));
     }
     sampleRate = rate;
     blockSize = frames;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tarvex {
 
@@ -17,7 +18,7 @@ Result failure(const std::string& message)
 
 // Enough of the loop on each side for the converter's filter to see only
 // the loop, at any ratio between the usual rates.
-constexpr size_t wrapFrames = 8192;
+constexpr size_t minimumWrapFrames = 8192;
 
 } // namespace
 
@@ -68,10 +69,10 @@ Result SoundFileLooper::load(const std::string& path)
     return Result::ok();
 }
 
-Result SoundFileLooper::prepare(double rate)
+Result SoundFileLooper::prepare(int rate)
 {
     position = 0;
-    if (source.empty() || !(rate > 0.0))
+    if (source.empty() || rate <= 0)
     {
         loop.clear();
         return Result::fail("nothing to play");
@@ -84,16 +85,22 @@ Result SoundFileLooper::prepare(double rate)
 
     // Converts [wrap | loop | wrap], the wraps cut from the loop itself, and
     // keeps the middle: every sample of the turn is then filtered from the
-    // samples that surround it when the loop plays.
-    const double ratio = rate / fileRate;
+    // samples that surround it when the loop plays. The wrap is a whole
+    // number of both rates' common periods, so the middle starts exactly on
+    // an output sample.
+    const double ratio = static_cast<double>(rate) / fileRate;
     const size_t length = source.size();
-    const size_t wrap = wrapFrames;
+    const size_t common = static_cast<size_t>(std::gcd(rate, fileRate));
+    const size_t inStep = static_cast<size_t>(fileRate) / common;
+    const size_t outStep = static_cast<size_t>(rate) / common;
+    const size_t steps = (minimumWrapFrames + inStep - 1) / inStep;
+    const size_t wrap = steps * inStep;
     std::vector<float> padded(length + 2 * wrap);
     for (size_t i = 0; i < padded.size(); ++i)
         padded[i] = source[(i + length - wrap % length) % length];
 
     const size_t outLength = static_cast<size_t>(std::lround(static_cast<double>(length) * ratio));
-    const size_t outOffset = static_cast<size_t>(std::lround(static_cast<double>(wrap) * ratio));
+    const size_t outOffset = steps * outStep;
     std::vector<float> converted(static_cast<size_t>(std::ceil(static_cast<double>(padded.size()) * ratio)) + 16);
     SRC_DATA data{};
     data.data_in = padded.data();

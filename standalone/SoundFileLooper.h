@@ -23,7 +23,7 @@ public:
 
     // Outside processing (the audio callback kept out); allocates. Converts
     // the file to `rate` and starts the loop again from its beginning.
-    Result prepare(double rate);
+    Result prepare(int rate);
 
     // Audio thread; no allocation. Silence until prepared.
     void read(float* out, int frames);
