@@ -44,10 +44,7 @@ std::vector<std::string> physicalPorts(jack_client_t* client, unsigned long flag
 
 } // namespace
 
-JackEngine::JackEngine(AudioApplicationCore& core, SoundFileLooper* looper, WakeUpPipe& wakeUp)
-    : core(core), looper(looper), wakeUp(wakeUp)
-{
-}
+JackEngine::JackEngine(WakeUpPipe& wakeUp) : wakeUp(wakeUp) {}
 
 JackEngine::~JackEngine()
 {
@@ -66,7 +63,13 @@ Result JackEngine::open(const char* clientName)
             return Result::fail("no JACK server is running; start one (jackd -d alsa, or install pipewire-jack)");
         return failure("cannot open a JACK client (status " + statusText(status) + ")");
     }
+    return Result::ok();
+}
 
+Result JackEngine::prepare(AudioApplicationCore& processor, SoundFileLooper* player)
+{
+    core = &processor;
+    looper = player;
     input = jack_port_register(client, inputPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     outputs[0] = jack_port_register(client, leftPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     outputs[1] = jack_port_register(client, rightPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -158,11 +161,11 @@ float JackEngine::getServerLoad() const
 Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
 {
     ClosedGate closed(gate);
-    core.suspend();
+    core->suspend();
     if (rate != sampleRate)
-        core.setSampleRate(static_cast<float>(rate));
+        core->setSampleRate(static_cast<float>(rate));
     if (frames != blockSize)
-        core.setBlockSize(static_cast<int>(frames));
+        core->setBlockSize(static_cast<int>(frames));
     Result prepared = Result::ok();
     if (looper != nullptr)
     {
@@ -173,7 +176,7 @@ Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
     }
     sampleRate = rate;
     blockSize = frames;
-    core.resume();
+    core->resume();
     return prepared;
 }
 
@@ -204,7 +207,7 @@ void JackEngine::process(jack_nframes_t frames)
     float* ins[2] = { in, in };
     float* outs[2] = { static_cast<float*>(jack_port_get_buffer(outputs[0], frames)),
                        static_cast<float*>(jack_port_get_buffer(outputs[1], frames)) };
-    core.process(ins, outs, 2, 2, static_cast<int>(frames));
+    core->process(ins, outs, 2, 2, static_cast<int>(frames));
     const auto finished = std::chrono::steady_clock::now();
     const int64_t period = static_cast<int64_t>(frames) * 1000000000 / sampleRate;
     meter.add(std::chrono::duration_cast<std::chrono::nanoseconds>(finished - started).count(), period);

@@ -36,16 +36,16 @@ public:
     static constexpr const char* leftPortName = "out_left";
     static constexpr const char* rightPortName = "out_right";
 
-    // `looper` may be null: the input port feeds the preamp. Both outlive
-    // the engine.
-    JackEngine(AudioApplicationCore& core, SoundFileLooper* looper, WakeUpPipe& wakeUp);
+    explicit JackEngine(WakeUpPipe& wakeUp);
     ~JackEngine();
 
     // Opens the client without ever starting a server, with libjack's own
     // messages silenced; a failure carries the one line for the user.
-    // Registers the ports and callbacks and gives the core (and the looper)
-    // the server's rate and block size.
     Result open(const char* clientName);
+    // Registers the ports and callbacks and gives the core (and the looper)
+    // the server's rate and block size. `looper` may be null: the input port
+    // feeds the preamp. Both outlive the engine.
+    Result prepare(AudioApplicationCore& core, SoundFileLooper* looper);
     Result activate();
 
     // Connects the input to `inputPort` (empty: the first physical capture
@@ -86,9 +86,9 @@ private:
     Result applyFormat(uint32_t rate, uint32_t frames);
     void silence(jack_nframes_t frames);
 
-    AudioApplicationCore& core;
-    SoundFileLooper* looper;
     WakeUpPipe& wakeUp;
+    AudioApplicationCore* core = nullptr;
+    SoundFileLooper* looper = nullptr;
 
     jack_client_t* client = nullptr;
     jack_port_t* input = nullptr;

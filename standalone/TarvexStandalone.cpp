@@ -46,8 +46,21 @@ TarvexStandalone::TarvexStandalone(const CommandLine& line) : line(line) {}
 int TarvexStandalone::run()
 {
     WakeUpPipe wakeUp;
-
+    ScopedPointer<AudioApplication> application;
     SoundFileLooper looper;
+    // Declared after what its callbacks use, so that it leaves the server
+    // before they go, on every way out.
+    JackEngine engine(wakeUp);
+
+    // The server first: without one nothing else is worth doing, and
+    // nothing else is touched.
+    const Result opened = engine.open(clientName);
+    if (!opened.isOK())
+    {
+        say(opened);
+        return 1;
+    }
+
     if (!line.playFile.empty())
     {
         const Result loaded = looper.load(line.playFile);
@@ -58,7 +71,7 @@ int TarvexStandalone::run()
         }
     }
 
-    ScopedPointer<AudioApplication> application(createApplication());
+    application.reset(createApplication());
     AudioApplicationCore& core = *application->getCore();
 
     StateStore store(StateStore::defaultPath());
@@ -78,11 +91,10 @@ int TarvexStandalone::run()
             say(restored);
     }
 
-    JackEngine engine(core, line.playFile.empty() ? nullptr : &looper, wakeUp);
-    const Result opened = engine.open(clientName);
-    if (!opened.isOK())
+    const Result prepared = engine.prepare(core, line.playFile.empty() ? nullptr : &looper);
+    if (!prepared.isOK())
     {
-        say(opened);
+        say(prepared);
         return 1;
     }
 

@@ -44,11 +44,6 @@ std::string readText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool fileExists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
 std::vector<double> tone(int fileRate, double seconds)
 {
     std::vector<double> samples(static_cast<size_t>(fileRate * seconds));
@@ -378,12 +373,16 @@ TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
 }
 
-// Needs no server, so it runs where jackd is not installed too.
-TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndFails)
+// Needs no server, so it runs where jackd is not installed too. Nothing is
+// touched before the server is found: a state file that would be set aside
+// at start-up stays where it is.
+TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
 {
     char pattern[] = "/tmp/tarvex-noserver-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/tarvex'").c_str()), 0);
+    std::ofstream(dir + "/config/tarvex/state.json") << "not a state";
     {
         ChildProcess tarvex({ TARVEX_STANDALONE, "--no-gui" },
                             { { "XDG_CONFIG_HOME", dir + "/config" },
@@ -395,7 +394,8 @@ TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndFails)
     EXPECT_EQ(readText(dir + "/err"),
               "tarvex: no JACK server is running; start one (jackd -d alsa, or install pipewire-jack)\n");
     EXPECT_EQ(readText(dir + "/out"), "");
-    EXPECT_FALSE(fileExists(dir + "/config/tarvex/state.json"));
+    EXPECT_EQ(readText(dir + "/config/tarvex/state.json"), "not a state");
+    EXPECT_EQ(std::system(("test $(ls '" + dir + "/config/tarvex' | wc -l) -eq 1").c_str()), 0);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
