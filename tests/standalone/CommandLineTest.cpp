@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,15 @@ TEST(CommandLine, PlayedFileReplacesTheInputButKeepsTheOutputs)
 
 struct Refusal
 {
+    const char* what;
     std::vector<const char*> arguments;
     const char* message; // part of the message
 };
+
+void PrintTo(const Refusal& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class CommandLineRefusal : public ::testing::TestWithParam<Refusal>
 {
@@ -74,13 +81,16 @@ TEST_P(CommandLineRefusal, SaysWhatIsWrong)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineRefusal,
-    ::testing::Values(Refusal{ { "--in" }, "--in needs a value" }, Refusal{ { "--bank", "" }, "--bank needs a value" },
-                      Refusal{ { "--out", "a:b,c:d,e:f" }, "one or two ports" },
-                      Refusal{ { "--out", "a:b," }, "one or two ports" },
-                      Refusal{ { "--no-connect", "--in", "a:b" }, "cannot be combined" },
-                      Refusal{ { "--out", "a:b", "--no-connect" }, "cannot be combined" },
-                      Refusal{ { "--play", "di.wav", "--in", "a:b" }, "cannot be combined with --in" },
-                      Refusal{ { "--gui" }, "unknown option --gui" }, Refusal{ { "di.wav" }, "unexpected argument" }));
+    ::testing::Values(Refusal{ "MissingValue", { "--in" }, "--in needs a value" },
+                      Refusal{ "EmptyValue", { "--bank", "" }, "--bank needs a value" },
+                      Refusal{ "ThreeOutputs", { "--out", "a:b,c:d,e:f" }, "one or two ports" },
+                      Refusal{ "EmptyOutput", { "--out", "a:b," }, "one or two ports" },
+                      Refusal{ "NoConnectWithInput", { "--no-connect", "--in", "a:b" }, "cannot be combined" },
+                      Refusal{ "NoConnectWithOutputs", { "--out", "a:b", "--no-connect" }, "cannot be combined" },
+                      Refusal{ "PlayWithInput", { "--play", "di.wav", "--in", "a:b" }, "cannot be combined with --in" },
+                      Refusal{ "UnknownOption", { "--gui" }, "unknown option --gui" },
+                      Refusal{ "StrayArgument", { "di.wav" }, "unexpected argument" }),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.what; });
 
 TEST(CommandLine, HelpIsAnEmptyUsageError)
 {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct Conversion
     int from;
     int to;
 };
+
+void PrintTo(const Conversion& c, std::ostream* out)
+{
+    *out << c.from << " Hz to " << c.to << " Hz";
+}
 
 class SoundFileLooperConversion : public SoundFileLooperTest, public ::testing::WithParamInterface<Conversion>
 {

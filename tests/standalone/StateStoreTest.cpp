@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <ostream>
 #include <string>
 
 namespace tarvex {
@@ -132,6 +133,11 @@ struct CorruptState
     std::string bytes;
 };
 
+void PrintTo(const CorruptState& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class CorruptStateTest : public StateStoreTest, public ::testing::WithParamInterface<CorruptState>
 {
 };
@@ -227,10 +233,16 @@ TEST_F(StateStoreTest, ALinkedStateFileStaysALink)
 
 struct Environment
 {
+    const char* what;
     const char* configHome; // null: unset
     const char* home;
     const char* expected;
 };
+
+void PrintTo(const Environment& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class StateStorePathTest : public ::testing::TestWithParam<Environment>
 {
@@ -273,11 +285,12 @@ TEST_P(StateStorePathTest, FollowsTheConfigHome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StateStorePathTest,
-                         ::testing::Values(Environment{ "/xdg", "/home/u", "/xdg/tarvex/state.json" },
-                                           Environment{ nullptr, "/home/u", "/home/u/.config/tarvex/state.json" },
-                                           Environment{ "", "/home/u", "/home/u/.config/tarvex/state.json" },
+                         ::testing::Values(Environment{ "Set", "/xdg", "/home/u", "/xdg/tarvex/state.json" },
+                                           Environment{ "Unset", nullptr, "/home/u", "/home/u/.config/tarvex/state.json" },
+                                           Environment{ "Empty", "", "/home/u", "/home/u/.config/tarvex/state.json" },
                                            // Relative paths are to be ignored.
-                                           Environment{ "xdg", "/home/u", "/home/u/.config/tarvex/state.json" }));
+                                           Environment{ "Relative", "xdg", "/home/u", "/home/u/.config/tarvex/state.json" }),
+                         [](const ::testing::TestParamInfo<Environment>& info) { return info.param.what; });
 
 } // namespace
 } // namespace tarvex
