@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,9 +149,11 @@ protected:
     }
 
     // tarvex --no-gui --no-connect with the test's server and config folder.
-    ChildProcess& startTarvex(std::vector<std::string> arguments = {})
+    ChildProcess& startTarvex(std::vector<std::string> arguments = {}, bool connect = false)
     {
-        arguments.insert(arguments.begin(), { TARVEX_STANDALONE, "--no-gui", "--no-connect" });
+        if (!connect)
+            arguments.insert(arguments.begin(), "--no-connect");
+        arguments.insert(arguments.begin(), { TARVEX_STANDALONE, "--no-gui" });
         const std::string base = dir + "/tarvex-" + std::to_string(runs.size());
         runs.emplace_back(new ChildProcess(arguments,
                                            { { "XDG_CONFIG_HOME", dir + "/config" },
@@ -227,6 +231,88 @@ protected:
     std::unique_ptr<JackServer> server;
     std::vector<std::unique_ptr<ChildProcess>> runs;
 };
+
+// The ports connected to `port`, sorted.
+std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port)
+{
+    std::vector<std::string> names;
+    if (const char** connected = jack_port_get_all_connections(client, jack_port_by_name(client, port.c_str())))
+    {
+        for (size_t i = 0; connected[i] != nullptr; ++i)
+            names.push_back(connected[i]);
+        jack_free(connected);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Wiring
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> input, left, right; // connections expected on each port of tarvex
+    std::vector<std::string> warnings;            // one line each on its standard error
+};
+// "@dir@" in an argument stands for the test's folder, where "tone.wav" is.
+
+void PrintTo(const Wiring& w, std::ostream* out)
+{
+    *out << w.what;
+}
+
+class TarvexWiring : public TarvexLive, public ::testing::WithParamInterface<Wiring>
+{
+};
+
+TEST_P(TarvexWiring, ConnectsItsPortsAsAsked)
+{
+    const Wiring& w = GetParam();
+    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    StereoRecorder recorder(server->getName(), 1);
+    ASSERT_NE(recorder.getClient(), nullptr);
+    writeMono(dir + "/tone.wav", rate, tone(rate, 0.1));
+    std::vector<std::string> arguments = w.arguments;
+    for (std::string& argument : arguments)
+        if (argument.rfind("@dir@", 0) == 0)
+            argument = dir + argument.substr(5);
+    // The first load report comes from the main loop, after every connection was made.
+    arguments.push_back("--stats");
+    ChildProcess& tarvex = startTarvex(arguments, true);
+    const auto limit = Clock::now() + deadline;
+    while (outputOf(0).find("DSP load") == std::string::npos && Clock::now() < limit)
+        usleep(10000);
+    ASSERT_NE(outputOf(0).find("DSP load"), std::string::npos) << errorsOf(0);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:in"), w.input);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:out_left"), w.left);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:out_right"), w.right);
+    terminate(tarvex);
+    EXPECT_EQ(lines(errorsOf(0)), w.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexWiring,
+    ::testing::Values(
+        Wiring{ "PhysicalPortsByDefault", {}, { "system:capture_1" }, { "system:playback_1" }, { "system:playback_2" }, {} },
+        Wiring{ "NamedPorts",
+                { "--in", "sine:out", "--out", "recorder:left,recorder:right" },
+                { "sine:out" },
+                { "recorder:left" },
+                { "recorder:right" },
+                {} },
+        Wiring{ "OneOutputPort", { "--out", "recorder:right" }, { "system:capture_1" }, { "recorder:right" }, {}, {} },
+        Wiring{ "PlayedFileLeavesTheInputAlone",
+                { "--play", "@dir@/tone.wav" },
+                {},
+                { "system:playback_1" },
+                { "system:playback_2" },
+                {} },
+        Wiring{ "MissingPortsAreSaidAndTheRestConnected",
+                { "--in", "nowhere:out", "--out", "recorder:left,nowhere:in" },
+                {},
+                { "recorder:left" },
+                {},
+                { "tarvex: there is no JACK port nowhere:out", "tarvex: there is no JACK port nowhere:in" } }),
+    [](const ::testing::TestParamInfo<Wiring>& info) { return info.param.what; });
 
 TEST_F(TarvexLive, PlaysAtTheLevelTheOfflineRenderGives)
 {
