@@ -326,19 +326,24 @@ TEST_F(TarvexLive, PlaysAtTheLevelTheOfflineRenderGives)
     EXPECT_EQ(errorsOf(0), "");
 }
 
+// Played from a file, whose blocks tarvex sizes for the server's block
+// size: a block size it did not follow would come out silent.
 TEST_F(TarvexLive, FollowsABlockSizeChange)
 {
     const std::vector<double> rendered = renderedLevels();
-    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    const std::string played = dir + "/tone-loop.wav";
+    writeMono(played, rate, tone(rate, 1.0));
     StereoRecorder recorder(server->getName(), rate);
-    ChildProcess& tarvex = startTarvex();
-    waitUntilRunning();
+    ASSERT_NE(recorder.getClient(), nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played });
+    connectOutputs(recorder);
     ASSERT_EQ(jack_set_buffer_size(recorder.getClient(), 1024), 0);
     const auto limit = Clock::now() + deadline;
     while (recorder.getBufferSize() != 1024 && Clock::now() < limit)
         usleep(10000);
     ASSERT_EQ(recorder.getBufferSize(), 1024u);
-    recordTone(recorder, source);
+    recorder.arm(settleFrames);
+    ASSERT_TRUE(recorder.waitUntilFull(deadline));
     expectRenderedLevel(recorder, rendered);
     terminate(tarvex);
 }
