@@ -20,5 +20,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 # only; any report fails the run.
 TSAN_BUILD_DIR=${TARVEX_TSAN_BUILD_DIR:-build/tsan}
 cmake -S . -B "$TSAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON -DTARVEX_BENCHMARKS=OFF >/dev/null
-cmake --build "$TSAN_BUILD_DIR" --target tarvex_tsan_tests -j "$JOBS"
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} "$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_tests"
+cmake --build "$TSAN_BUILD_DIR" --target tarvex_tsan_tests tarvex_tsan_host_tests -j "$JOBS"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+"$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_tests"
+"$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_host_tests"

@@ -36,6 +36,7 @@ void Thread::run()
 void* Thread::threadEntry(void* self)
 {
     auto* thread = static_cast<Thread*>(self);
+    thread->threadId = pthread_self();
     thread->run();
     // Clearing the handle is the last touch: after it the owner may destroy the object.
     thread->threadId = 0;
@@ -49,14 +50,17 @@ void Thread::start()
     if (!hasHandle)
     {
         stopRequested = false;
+        // Marked running before it exists: a short target may end (and clear
+        // the mark) before pthread_create even returns here.
+        hasHandle = true;
         pthread_t created;
         if (pthread_create(&created, nullptr, &Thread::threadEntry, this) == 0)
         {
             pthread_detach(created);
             handle = created;
-            threadId = created;
-            hasHandle = true;
         }
+        else
+            hasHandle = false;
     }
     pthread_mutex_unlock(&mutex);
 }

@@ -12,14 +12,37 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace tarvex {
 
 namespace {
 
 constexpr int64_t stateTextHeadSize = 64;
+
+// Depth of host automation on this thread: events raised inside it are left
+// for the state side instead of being built here (the audio thread must not
+// allocate, nor walk an observer list the UI thread may be changing).
+thread_local int hostAutomationDepth = 0;
+
+struct HostAutomationScope
+{
+    HostAutomationScope() { ++hostAutomationDepth; }
+    ~HostAutomationScope() { --hostAutomationDepth; }
+};
+
+template <typename T>
+void silence(T** outputs, int numOutputs, int frames)
+{
+    if (outputs == nullptr || frames <= 0)
+        return;
+    for (int c = 0; c < numOutputs; ++c)
+        if (outputs[c] != nullptr)
+            std::memset(outputs[c], 0, static_cast<size_t>(frames) * sizeof(T));
+}
 constexpr int64_t bankWriteBufferSize = 16384;
 
 bool routingAllowed(RoutingType type, int numInputs, int numOutputs)
@@ -100,6 +123,7 @@ AudioApplicationCore::AudioApplicationCore(const AudioApplicationDescriptor& des
       bank("Default", descriptor)
 {
     const int n = descriptor.getNumParameters() > 0 ? descriptor.getNumParameters() : 0;
+    deferredParameterEvents.reset(new std::atomic<bool>[static_cast<size_t>(n > 0 ? n : 1)]());
     parameters.setCount(n);
     for (int i = 0; i < n; ++i)
     {
@@ -130,16 +154,71 @@ void AudioApplicationCore::setTailSize(int samples)
         hostHandler->tailSizeChanged(samples);
 }
 
-void AudioApplicationCore::suspend() { onSuspend(); }
-void AudioApplicationCore::resume() { onResume(); }
+void AudioApplicationCore::suspend()
+{
+    const auto gate = holdProcessingGate();
+    onSuspend();
+}
+
+void AudioApplicationCore::resume()
+{
+    const auto gate = holdProcessingGate();
+    onResume();
+}
+
+void AudioApplicationCore::setSampleRate(float rate)
+{
+    const auto gate = holdProcessingGate();
+    AudioProcessor::setSampleRate(rate);
+}
+
+void AudioApplicationCore::setBlockSize(int frames)
+{
+    const auto gate = holdProcessingGate();
+    AudioProcessor::setBlockSize(frames);
+}
+
+void AudioApplicationCore::reset()
+{
+    const auto gate = holdProcessingGate();
+    AudioProcessor::reset();
+}
+
+void AudioApplicationCore::process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames)
+{
+    std::unique_lock<std::recursive_mutex> gate(processingGate, std::try_to_lock);
+    if (!gate.owns_lock())
+    {
+        silence(outputs, numOutputs, frames);
+        return;
+    }
+    onProcessBlock();
+    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
+}
+
+void AudioApplicationCore::process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames)
+{
+    std::unique_lock<std::recursive_mutex> gate(processingGate, std::try_to_lock);
+    if (!gate.owns_lock())
+    {
+        silence(outputs, numOutputs, frames);
+        return;
+    }
+    onProcessBlock();
+    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
+}
 
 void AudioApplicationCore::getState(HeapBlock<char>& out, bool currentProgramOnly)
 {
     Variant json(Variant::TypeObject);
-    if (currentProgramOnly)
-        getCurrentProgram().toJSON(json);
-    else
-        bank.toJSON(json);
+    {
+        const auto lock = lockState();
+        catchUpCurrentProgram();
+        if (currentProgramOnly)
+            currentProgramRecord().toJSON(json);
+        else
+            bank.toJSON(json);
+    }
     const String text = JSON::toText(json);
     const int64_t size = text.byteSize(false);
     if (!out.reallocate(size))
@@ -160,8 +239,10 @@ Result AudioApplicationCore::setState(const HeapBlock<char>& in, bool currentPro
 
     if (currentProgramOnly)
     {
+        const auto lock = lockState();
         // Read into a copy: a program that fails half-way must not show.
-        Program loaded(getCurrentProgram());
+        catchUpCurrentProgram();
+        Program loaded(currentProgramRecord());
         const Result r = loaded.fromJSON(json);
         if (!r.isOK())
             return r;
@@ -170,17 +251,24 @@ Result AudioApplicationCore::setState(const HeapBlock<char>& in, bool currentPro
         return r;
     }
 
-    ProgramBank loaded(bank);
-    const Result r = loaded.fromJSON(json);
-    if (!r.isOK())
-        return r;
-    if (loaded.getNumPrograms() == 0)
-        return Result::fail("The bank holds no programs.");
-    if (loaded.getProgram(loaded.getCurrentProgramIndex()) == nullptr)
-        loaded.setCurrentProgramIndex(0);
-    bank = loaded;
-    currentProgram = bank.getCurrentProgramIndex();
-    applyCurrentProgram();
+    Result r = Result::ok();
+    {
+        const auto lock = lockState();
+        catchUpCurrentProgram();
+        // Built aside from a copy, so a bank that fails half-way never shows.
+        ProgramBank loaded(bank);
+        r = loaded.fromJSON(json);
+        if (!r.isOK())
+            return r;
+        if (loaded.getNumPrograms() == 0)
+            return Result::fail("The bank holds no programs.");
+        if (loaded.getProgram(loaded.getCurrentProgramIndex()) == nullptr)
+            loaded.setCurrentProgramIndex(0);
+        bank = loaded;
+        currentProgram.store(bank.getCurrentProgramIndex(), std::memory_order_relaxed);
+        applyCurrentProgram();
+    }
+    announceProgramCount();
     return r;
 }
 
@@ -217,6 +305,7 @@ void AudioApplicationCore::onMetadataChanged(const String&, const Variant&) {}
 void AudioApplicationCore::onProgramChanged(Program&) {}
 void AudioApplicationCore::onSuspend() {}
 void AudioApplicationCore::onResume() {}
+void AudioApplicationCore::onProcessBlock() {}
 
 void AudioApplicationCore::onRoutingChanged(RoutingType routing)
 {
@@ -226,8 +315,38 @@ void AudioApplicationCore::onRoutingChanged(RoutingType routing)
 template <typename T>
 void AudioApplicationCore::post(EventType type, const T& payload)
 {
+    if (hostAutomationDepth > 0)
+    {
+        if constexpr (std::is_same<T, RoutingType>::value)
+            deferEvent(type, -1, payload);
+        return;
+    }
     if (getNumObservers() > 0)
         notifyObservers(Event(type, eventSourceName, payload));
+}
+
+void AudioApplicationCore::deferEvent(EventType type, int index, RoutingType routing)
+{
+    if (type == routingChangedEvent)
+        deferredRouting.store(static_cast<int32_t>(routing), std::memory_order_relaxed);
+    else if (index >= 0 && index < parameters.size())
+        deferredParameterEvents[static_cast<size_t>(index)].store(true, std::memory_order_relaxed);
+    else
+        return;
+    eventsDeferred.store(true, std::memory_order_release);
+}
+
+void AudioApplicationCore::deliverPendingEvents()
+{
+    const auto lock = lockState();
+    if (!eventsDeferred.exchange(false, std::memory_order_acquire))
+        return;
+    const int32_t routing = deferredRouting.exchange(-1, std::memory_order_relaxed);
+    if (routing >= 0)
+        post(routingChangedEvent, static_cast<RoutingType>(routing));
+    for (int i = 0; i < parameters.size(); ++i)
+        if (deferredParameterEvents[static_cast<size_t>(i)].exchange(false, std::memory_order_relaxed))
+            post(parameterChangedEvent, ParameterChange{ i, parameters[i]->getNormalisedValue() });
 }
 
 // ---- Parameters ----
@@ -249,6 +368,7 @@ void AudioApplicationCore::installParameter(int index, ScopedPointer<AudioApplic
 
 void AudioApplicationCore::installMetadata(const String& key, const Variant& defaultValue)
 {
+    const auto lock = lockState();
     bank.getDefaultProgram().putMetadata(key, defaultValue);
     for (int i = 0; i < bank.getNumPrograms(); ++i)
         bank.getProgram(i)->putMetadata(key, defaultValue);
@@ -264,7 +384,7 @@ AudioApplicationParameter* AudioApplicationCore::parameterAt(int index) const
     return index >= 0 && index < parameters.size() ? parameters[index] : nullptr;
 }
 
-Result AudioApplicationCore::applyParameterValue(int index, float value)
+Result AudioApplicationCore::applyToParameter(int index, float value)
 {
     AudioApplicationParameter* parameter = parameterAt(index);
     if (parameter == nullptr)
@@ -272,19 +392,59 @@ Result AudioApplicationCore::applyParameterValue(int index, float value)
     Result r = validateParameterValue(index, value);
     if (!r.isOK())
         return r;
-    currentProgramRecord().setValue(index, value);
     parameter->setValue(value);
-    if (!parameterHooksFiltered || parameter->isInternal())
+    if (!isParameterHooksFiltered() || parameter->isInternal())
         onParameterChanged(index, value);
     return Result::ok();
 }
 
+Result AudioApplicationCore::setParameterValueFromHost(int index, float value)
+{
+    const HostAutomationScope automation;
+    Result r = applyToParameter(index, value);
+    if (r.isOK())
+    {
+        currentProgramBehind.store(true, std::memory_order_release);
+        deferEvent(parameterChangedEvent, index, RoutingType::MonoToMono);
+    }
+    return r;
+}
+
+Result AudioApplicationCore::applyParameterValue(int index, float value)
+{
+    const auto lock = lockState();
+    // Automation that came before this value lands in the record first, so
+    // this value is the one that stays.
+    catchUpCurrentProgram();
+    Result r = applyToParameter(index, value);
+    if (r.isOK())
+        currentProgramRecord().setValue(index, value);
+    return r;
+}
+
 Result AudioApplicationCore::setParameterValue(int index, float value)
 {
+    const auto lock = lockState();
     Result r = applyParameterValue(index, value);
     if (r.isOK())
         post(parameterChangedEvent, ParameterChange{index, value});
     return r;
+}
+
+void AudioApplicationCore::catchUpCurrentProgram() const
+{
+    if (!currentProgramBehind.exchange(false, std::memory_order_acquire))
+        return;
+    Program& program = currentProgramRecord();
+    const int n = program.getNumParameters() < parameters.size() ? program.getNumParameters() : parameters.size();
+    for (int i = 0; i < n; ++i)
+    {
+        const float live = parameters[i]->getNormalisedValue();
+        const float stored = program.getValue(i);
+        // Only real changes, so the record's modified flag means what it did.
+        if (live != stored && !(std::isnan(live) && std::isnan(stored)))
+            program.setValue(i, live);
+    }
 }
 
 Result AudioApplicationCore::setParameterValueAndAutomate(int index, float value)
@@ -298,6 +458,7 @@ Result AudioApplicationCore::setParameterValueAndAutomate(int index, float value
 
 Result AudioApplicationCore::applyMetadataValue(const String& key, const Variant& value)
 {
+    const auto lock = lockState();
     Result r = validateMetadataValue(key, value);
     if (!r.isOK())
         return r;
@@ -308,6 +469,7 @@ Result AudioApplicationCore::applyMetadataValue(const String& key, const Variant
 
 Result AudioApplicationCore::setMetadataValue(const String& key, const Variant& value)
 {
+    const auto lock = lockState();
     Result r = applyMetadataValue(key, value);
     if (r.isOK())
         post(metadataChangedEvent, MetadataChange{key, value});
@@ -324,17 +486,55 @@ Result AudioApplicationCore::setMetadataValueAndNotifyHost(const String& key, co
 
 // ---- Programs ----
 
+int AudioApplicationCore::getNumPrograms() const
+{
+    const auto lock = lockState();
+    return bank.getNumPrograms();
+}
+
+String AudioApplicationCore::getProgramName(int index) const
+{
+    const auto lock = lockState();
+    catchUpCurrentProgram();
+    const Program* program = bank.getProgram(index);
+    return program != nullptr ? program->getName() : String();
+}
+
+Program AudioApplicationCore::copyCurrentProgram() const
+{
+    const auto lock = lockState();
+    catchUpCurrentProgram();
+    return currentProgramRecord();
+}
+
+const Program& AudioApplicationCore::getCurrentProgram() const
+{
+    const auto lock = lockState();
+    catchUpCurrentProgram();
+    return currentProgramRecord();
+}
+
+const ProgramBank& AudioApplicationCore::getProgramBank() const
+{
+    const auto lock = lockState();
+    catchUpCurrentProgram();
+    return bank;
+}
+
 void AudioApplicationCore::makeCurrent(int index)
 {
-    currentProgram = index;
+    // What automation did to the program being left stays with it.
+    catchUpCurrentProgram();
+    currentProgram.store(index, std::memory_order_relaxed);
     bank.setCurrentProgramIndex(index);
 }
 
 void AudioApplicationCore::selectProgram(int index, bool force)
 {
+    const auto lock = lockState();
     if (bank.getProgram(index) == nullptr)
         return;
-    if (index == currentProgram && !force)
+    if (index == getCurrentProgramIndex() && !force)
         return;
     makeCurrent(index);
     applyCurrentProgram();
@@ -342,6 +542,10 @@ void AudioApplicationCore::selectProgram(int index, bool force)
 
 void AudioApplicationCore::applyCurrentProgram()
 {
+    const auto lock = lockState();
+    // The record wins over what automation stored before now: every value is
+    // written anew. Automation from here on is caught up later, as usual.
+    currentProgramBehind.store(false, std::memory_order_relaxed);
     Program& program = currentProgramRecord();
     for (int i = 0; i < program.getNumParameters(); ++i)
     {
@@ -364,40 +568,70 @@ void AudioApplicationCore::applyCurrentProgram()
 
 void AudioApplicationCore::addProgram(const Program& program, bool select)
 {
-    // The copy is selected by the index it got, which is not the last one
-    // when it replaced a program of the same name.
-    const int index = bank.addOrReplaceProgram(program);
-    if (select && index != currentProgram)
     {
-        makeCurrent(index);
-        applyCurrentProgram();
+        const auto lock = lockState();
+        catchUpCurrentProgram();
+        // The copy is selected by the index it got, which is not the last one
+        // when it replaced a program of the same name.
+        const int index = bank.addOrReplaceProgram(program);
+        if (select && index != getCurrentProgramIndex())
+        {
+            makeCurrent(index);
+            applyCurrentProgram();
+        }
+        else if (index == getCurrentProgramIndex())
+            applyCurrentProgram();
     }
-    else if (index == currentProgram)
-        applyCurrentProgram();
+    announceProgramCount();
 }
 
 bool AudioApplicationCore::removeProgram(int index)
 {
-    if (index == currentProgram || bank.getProgram(index) == nullptr)
-        return false;
-    if (index < currentProgram)
-        makeCurrent(currentProgram - 1);
-    bank.getPrograms().removeAt(index);
+    {
+        const auto lock = lockState();
+        const int current = getCurrentProgramIndex();
+        if (index == current || bank.getProgram(index) == nullptr)
+            return false;
+        if (index < current)
+            makeCurrent(current - 1);
+        bank.getPrograms().removeAt(index);
+    }
+    announceProgramCount();
     return true;
 }
 
-void AudioApplicationCore::setBankName(const String& name) { bank.setName(name); }
+void AudioApplicationCore::announceProgramCount()
+{
+    const int count = getNumPrograms();
+    if (announcedPrograms.exchange(count, std::memory_order_relaxed) != count && hostHandler != nullptr)
+        hostHandler->numProgramsChanged(count);
+}
 
-void AudioApplicationCore::storeProgram() { currentProgramRecord().store(); }
+void AudioApplicationCore::setBankName(const String& name)
+{
+    const auto lock = lockState();
+    bank.setName(name);
+}
+
+void AudioApplicationCore::storeProgram()
+{
+    const auto lock = lockState();
+    catchUpCurrentProgram();
+    currentProgramRecord().store();
+}
 
 void AudioApplicationCore::revertProgram()
 {
+    const auto lock = lockState();
+    catchUpCurrentProgram();
     currentProgramRecord().revert(true);
     applyCurrentProgram();
 }
 
 void AudioApplicationCore::pasteIntoProgram(const Program& source)
 {
+    const auto lock = lockState();
+    catchUpCurrentProgram();
     Program& program = currentProgramRecord();
     const int count = source.getNumParameters() < program.getNumParameters() ? source.getNumParameters()
                                                                               : program.getNumParameters();
@@ -409,7 +643,11 @@ void AudioApplicationCore::pasteIntoProgram(const Program& source)
     applyCurrentProgram();
 }
 
-void AudioApplicationCore::setProgramName(const String& name) { currentProgramRecord().setName(name); }
+void AudioApplicationCore::setProgramName(const String& name)
+{
+    const auto lock = lockState();
+    currentProgramRecord().setName(name);
+}
 
 // ---- Bank files ----
 
@@ -505,7 +743,12 @@ const AudioApplicationCore::SupportedRoutingMode* AudioApplicationCore::routingM
 void AudioApplicationCore::setRoutingFromNormalised(float value)
 {
     if (const SupportedRoutingMode* mode = routingModeForNormalised(value))
+    {
+        // The routing event goes out with the state lock, like every event.
+        const auto lock = lockState();
+        const auto gate = holdProcessingGate();
         setRouting(mode->type);
+    }
 }
 
 } // namespace tarvex

@@ -17,7 +17,10 @@
 #include "presets/Program.h"
 #include "presets/ProgramBank.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace tarvex {
 
@@ -30,10 +33,23 @@ namespace tarvex {
 // Invariant: the bank holds at least one program and the current index
 // names one of them, so there is always a current program to apply.
 //
-// Threads: nothing here is locked. Processing runs on the audio thread;
-// parameter, program and state calls come from the host's other threads or
-// the editor's thread, one at a time. Events are delivered synchronously on
-// the thread that made the change.
+// Threads. Hosts call from several threads at once: automation arrives on the
+// audio thread right before each block, while their UI thread loads projects
+// and presets and another thread saves them. Three rules keep them apart:
+// - The audio thread never touches the bank or its program records. Host
+//   automation (setParameterValueFromHost) only stores into the parameters'
+//   atomic values and records the change; the current program's record
+//   catches up on the state side, before anything reads it.
+// - Everything that reads or changes the bank and its records (the state
+//   side: programs, state, bank files, metadata, events) runs under one
+//   recursive state lock that the audio thread never takes. A state load
+//   builds the new bank aside and swaps it in under that lock.
+// - Rate, block-size, reset, suspend and resume wait for a running block to
+//   end (the processing gate); the audio thread only tries the gate and, in
+//   the rare block that meets such a change, outputs silence instead of
+//   waiting.
+// Events are delivered on the state side: synchronously by the thread that
+// made a change there, and for host automation by deliverPendingEvents().
 class AudioApplicationCore : public AudioProcessor, public Observable, private Uncopyable
 {
 public:
@@ -80,18 +96,28 @@ public:
     virtual void setLatency(int samples);
     // Host's other threads; no allocation. Always tells the host.
     virtual void setTailSize(int samples);
-    // Host's other threads, outside processing.
+    // Any non-audio thread; each waits for a running block to end (the
+    // processing gate), so they may overlap processing.
     virtual void suspend();
     virtual void resume();
+    void setSampleRate(float rate) override;
+    void setBlockSize(int frames) override;
+    void reset() override;
 
-    // Host's other threads or the editor's; allocates. `out` becomes the
-    // UTF-8 JSON text (no terminating zero) of the current program, or of
-    // the whole bank.
+    // Audio thread; wait-free, no allocation. Runs the block unless a rate,
+    // block-size or reset change holds the gate at this moment; that block
+    // comes out silent.
+    void process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames) override;
+    void process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames) override;
+
+    // State side: any non-audio thread, under the state lock; allocates.
+    // `out` becomes the UTF-8 JSON text (no terminating zero) of the current
+    // program, or of the whole bank.
     virtual void getState(HeapBlock<char>& out, bool currentProgramOnly);
-    // Host's other threads or the editor's; allocates. Reads a program into
-    // the current program, or a whole bank, and applies the current program.
-    // On failure nothing changes. A bank without programs is refused; a
-    // bank's current index outside its programs selects program 0.
+    // State side; allocates. Reads a program into the current program, or a
+    // whole bank (built aside, then swapped in), and applies the current
+    // program. On failure nothing changes. A bank without programs is
+    // refused; a bank's current index outside its programs selects program 0.
     virtual Result setState(const HeapBlock<char>& in, bool currentProgramOnly);
 
     // Editor's thread; no allocation. Gestures of parameters the host is not
@@ -109,12 +135,16 @@ protected:
     virtual Result validateMetadataValue(const String& key, const Variant& value);
 
     // Product cores forward values to their processors here. Run on the
-    // thread of the change; may run on the audio thread (host automation).
+    // thread of the change; may run on the audio thread (host automation),
+    // so wait-free and without allocation.
     virtual void onParameterChanged(int index, float value);
     virtual void onMetadataChanged(const String& key, const Variant& value);
     virtual void onProgramChanged(Program& program);
     virtual void onSuspend();
     virtual void onResume();
+    // Audio thread, inside the gate, before each block of the channel-array
+    // entries is routed.
+    virtual void onProcessBlock();
 
     // Posts the routing event.
     void onRoutingChanged(RoutingType routing) override;
@@ -134,14 +164,19 @@ public:
     // replaces its value; programs read from text keep only known keys.
     void installMetadata(const String& key, const Variant& defaultValue);
 
-    // Any thread. Null when `index` is out of range.
+    // Any thread. Null when `index` is out of range. Parameters are fixed
+    // after construction; only their atomic values change.
     const AudioApplicationParameter* getParameter(int index) const;
     int getNumParameters() const { return parameters.size(); }
 
-    // Host's other threads, the editor's, or the audio thread (hosts play
-    // automation there). No allocation while no observer is registered.
-    // Stores the normalised value in the current program and the parameter
-    // and calls onParameterChanged (unless filtered, see below).
+    // Any thread, the audio thread included: wait-free, no allocation, no
+    // lock. The host's automation entry: validates, stores the normalised
+    // value in the parameter and calls onParameterChanged (unless filtered).
+    // The current program's record takes the value, and observers get the
+    // parameter event, on the state side later.
+    Result setParameterValueFromHost(int index, float value);
+
+    // State side. The same, and the value is stored in the current program.
     Result applyParameterValue(int index, float value);
     // The same, then the parameter event.
     Result setParameterValue(int index, float value);
@@ -149,7 +184,13 @@ public:
     // parameter is not to be announced. Editor's thread.
     Result setParameterValueAndAutomate(int index, float value);
 
-    // Host's other threads or the editor's; may allocate.
+    // State side: posts the events that host automation left for it (the
+    // routing event of a "Mode"-like change, then one parameter event per
+    // parameter changed since, with its current value). The editor calls it
+    // on every idle tick.
+    void deliverPendingEvents();
+
+    // State side; may allocate.
     Result applyMetadataValue(const String& key, const Variant& value);
     Result setMetadataValue(const String& key, const Variant& value);
     // The same, then, on success, tells the host that the stored state changed.
@@ -157,15 +198,26 @@ public:
 
     // While set, only parameters flagged both host-not-notified and internal
     // reach onParameterChanged through applyParameterValue.
-    bool isParameterHooksFiltered() const { return parameterHooksFiltered; }
-    void setParameterHooksFiltered(bool filtered) { parameterHooksFiltered = filtered; }
+    bool isParameterHooksFiltered() const { return parameterHooksFiltered.load(std::memory_order_relaxed); }
+    void setParameterHooksFiltered(bool filtered) { parameterHooksFiltered.store(filtered, std::memory_order_relaxed); }
 
     // ---- Programs ----
-    // All on the host's other threads or the editor's; they may allocate.
+    // All on the state side (any non-audio thread, under the state lock);
+    // they may allocate.
 
-    int getCurrentProgramIndex() const { return currentProgram; }
-    const Program& getCurrentProgram() const { return *bank.getProgram(currentProgram); }
-    const ProgramBank& getProgramBank() const { return bank; }
+    // Any thread.
+    int getCurrentProgramIndex() const { return currentProgram.load(std::memory_order_relaxed); }
+    // Copies taken under the state lock, safe on any non-audio thread.
+    int getNumPrograms() const;
+    // Empty for an index outside the bank.
+    String getProgramName(int index) const;
+    Program copyCurrentProgram() const;
+    // References into the bank, with the current record brought up to date:
+    // valid until the next state change. A caller on a thread that may meet
+    // a state load on another thread holds lockState() while it reads.
+    const Program& getCurrentProgram() const;
+    const ProgramBank& getProgramBank() const;
+    std::unique_lock<std::recursive_mutex> lockState() const { return std::unique_lock<std::recursive_mutex>(stateLock); }
 
     // Makes `index` current and applies it when it differs from the current
     // index or `force` is set. An index outside the bank is ignored.
@@ -192,7 +244,7 @@ public:
     void setProgramName(const String& name);
 
     // ---- Bank files ----
-    // Editor's thread; file I/O.
+    // State side (the editor's thread); file I/O.
 
     // Fails with "Error opening the file." or "Error parsing the file.", or
     // with the reason setState gives; the bank is unchanged on failure.
@@ -210,9 +262,10 @@ public:
     // one the counts do not allow, is ignored). The first mode, or one with
     // `makeCurrent`, becomes the routing.
     void addSupportedRoutingMode(RoutingType type, const String& name, bool makeCurrent);
-    // Mode i of n for a value in [i/n, (i+1)/n), the last one for 1; the
-    // routing event is posted even when the routing stays. Nothing happens
-    // while no mode is registered.
+    // Any non-audio thread; waits for a running block to end. Mode i of n
+    // for a value in [i/n, (i+1)/n), the last one for 1; the routing event
+    // is posted even when the routing stays. Nothing happens while no mode
+    // is registered.
     void setRoutingFromNormalised(float value);
     const Array<SupportedRoutingMode>& getRoutingModes() const { return routingModes; }
 
@@ -230,27 +283,58 @@ public:
     void setHostHandler(AudioApplicationHostHandler* handler) { hostHandler = handler; }
     AudioApplicationHostHandler* getHostHandler() const { return hostHandler; }
     const AudioApplicationDescriptor& getDescriptor() const { return descriptor; }
-    int getLatency() const { return latency; }
-    int getTailSize() const { return tailSize; }
+    int getLatency() const { return latency.load(std::memory_order_relaxed); }
+    int getTailSize() const { return tailSize.load(std::memory_order_relaxed); }
+
+protected:
+    // Any non-audio thread: holds the processing gate for a derived core's
+    // own reconfiguration (it waits for a running block to end). The gate is
+    // recursive, so the thread holding it may call the gated operations.
+    std::unique_lock<std::recursive_mutex> holdProcessingGate() { return std::unique_lock<std::recursive_mutex>(processingGate); }
 
 private:
     AudioApplicationParameter* parameterAt(int index) const;
-    Program& currentProgramRecord() const { return *bank.getProgram(currentProgram); }
+    // State side.
+    Program& currentProgramRecord() const { return *bank.getProgram(getCurrentProgramIndex()); }
     void makeCurrent(int index);
+    // State side: copies what host automation stored in the parameters into
+    // the current program's record.
+    void catchUpCurrentProgram() const;
+    // Stores, validates and runs the hook; shared by both automation paths.
+    Result applyToParameter(int index, float value);
+    // Tells the host when the number of programs changed. Called with the
+    // state lock released, so a host that calls back from another thread
+    // cannot deadlock with us.
+    void announceProgramCount();
     // Builds the event only for registered observers, so that an unobserved
-    // core does not allocate.
+    // core does not allocate. Inside host automation the event is left for
+    // deliverPendingEvents() instead.
     template <typename T>
     void post(EventType type, const T& payload);
+    void deferEvent(EventType type, int index, RoutingType routing);
 
     const AudioApplicationDescriptor& descriptor;
-    int32_t latency = 0;
-    int32_t tailSize = 0;
+    std::atomic<int32_t> latency{ 0 };
+    std::atomic<int32_t> tailSize{ 0 };
     OwnedPointersArray<AudioApplicationParameter> parameters;
-    ProgramBank bank;
-    int32_t currentProgram = 0;
+    // The bank and every record in it belong to the state side.
+    mutable ProgramBank bank;
+    std::atomic<int32_t> currentProgram{ 0 };
     AudioApplicationHostHandler* hostHandler = nullptr;
     Array<SupportedRoutingMode> routingModes;
-    bool parameterHooksFiltered = false;
+    std::atomic<bool> parameterHooksFiltered{ false };
+
+    mutable std::recursive_mutex stateLock;
+    std::recursive_mutex processingGate;
+    // Set by host automation after it stored a value; taken by the state side.
+    mutable std::atomic<bool> currentProgramBehind{ false };
+    // Events host automation left for the state side: one flag per
+    // parameter, and the last routing (-1 for none).
+    std::unique_ptr<std::atomic<bool>[]> deferredParameterEvents;
+    std::atomic<bool> eventsDeferred{ false };
+    std::atomic<int32_t> deferredRouting{ -1 };
+    // The program count hosts were last told of.
+    std::atomic<int32_t> announcedPrograms{ 1 };
 };
 
 } // namespace tarvex

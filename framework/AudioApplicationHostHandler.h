@@ -47,7 +47,8 @@ public:
 // implements it and outlives the core's use of it; the core never deletes it.
 //
 // Threads: each call runs on the thread that made the change in the core
-// (the editor's thread for gestures, the host's threads for programs and state).
+// (the editor's thread for gestures, the host's threads for programs and
+// state); apart from the time queries, none comes from the audio thread.
 class AudioApplicationHostHandler : public TimeInfoProvider
 {
 public:
@@ -62,6 +63,10 @@ public:
     virtual void tailSizeChanged(int samples) = 0;
     // The stored state changed in a way the host cannot see through parameters.
     virtual void stateChanged() = 0;
+    // The bank now holds `count` programs (a bank was loaded, a program added
+    // or removed); hosts read the count again. Called on the state side,
+    // with no lock of the core held.
+    virtual void numProgramsChanged(int /*count*/) {}
 };
 
 } // namespace tarvex

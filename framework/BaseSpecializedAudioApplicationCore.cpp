@@ -14,6 +14,8 @@ void BaseSpecializedAudioApplicationCore<double>::setBlockSize(int frames)
 {
     if (frames <= 0)
         return;
+    // The buffers may move: not while a block converts through them.
+    const auto gate = holdProcessingGate();
     buffers.ensureCapacity(frames);
     AudioApplicationCore::setBlockSize(frames);
 }

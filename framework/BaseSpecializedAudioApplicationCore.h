@@ -20,7 +20,7 @@ public:
     BaseSpecializedAudioApplicationCore(const AudioApplicationDescriptor& descriptor, float sampleRate);
     ~BaseSpecializedAudioApplicationCore() override;
 
-    // Host's other threads, between blocks; may allocate. Values of 0 or less
+    // Any non-audio thread; waits for a running block to end; may allocate. Values of 0 or less
     // are ignored. The buffers grow to the next power of two (16-byte
     // aligned, zero-filled, never shrinking) before the hook runs, so the
     // hook already sees them.

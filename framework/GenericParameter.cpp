@@ -60,7 +60,7 @@ T GenericParameter<T>::getValue() const
 template <typename T>
 String GenericParameter<T>::getText() const
 {
-    return getText(value);
+    return getText(getNormalisedValue());
 }
 
 template <typename T>
@@ -68,25 +68,25 @@ String GenericParameter<T>::getSliceText(int32_t sliceIndex) const
 {
     if (sliceIndex < 0 || sliceIndex >= slices.size())
         return String("");
-    return slices[sliceIndex]->getTextWithLabel(value);
+    return slices[sliceIndex]->getTextWithLabel(getNormalisedValue());
 }
 
 template <typename T>
 String GenericParameter<T>::getTextWithLabel() const
 {
-    return getTextWithLabel(value);
+    return getTextWithLabel(getNormalisedValue());
 }
 
 template <typename T>
 void GenericParameter<T>::setValue(T normalised)
 {
-    value = normalised;
+    value.store(normalised, std::memory_order_relaxed);
 }
 
 template <typename T>
 T GenericParameter<T>::getPlainValue() const
 {
-    T v = value;
+    T v = getNormalisedValue();
     const ParameterRangeSlice<T>* slice = findSlice(v);
     return slice != nullptr ? slice->getPlainValue(v) : T(0);
 }

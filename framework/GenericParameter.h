@@ -6,14 +6,15 @@
 #include "framework/ParameterRange.h"
 #include "framework/ParameterRangeSlice.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace tarvex {
 
 // A named control with a normalised value from 0 to 1, mapped piecewise onto
 // plain values and display texts by its slices. Only the value changes after
-// construction; it is one float written in a single store, so the host's
-// threads, the audio thread and the editor may read it without locks.
+// construction; it is one atomic value, so the host's threads, the audio
+// thread and the editor may read and write it at once without locks.
 template <typename T>
 class GenericParameter
 {
@@ -49,7 +50,7 @@ public:
     // Also the parameter's name in programs.
     const String& getName() const { return name; }
     const String& getLabel() const { return label; }
-    T getNormalisedValue() const { return value; }
+    T getNormalisedValue() const { return value.load(std::memory_order_relaxed); }
     T getDefaultValue() const { return defaultValue; }
     int32_t getNumSlices() const { return slices.size(); }
     // `index` from 0 to getNumSlices() - 1.
@@ -63,7 +64,7 @@ private:
     const ParameterRangeSlice<T>* findSlice(T& normalised) const;
 
     String name;
-    T value;
+    std::atomic<T> value;
     T defaultValue;
     String label;
     OwnedPointersArray<ParameterRangeSlice<T>> slices;

@@ -312,8 +312,10 @@ void TarvexApplicationCore::runBlock(const T* const* inputs, int numIns, T* cons
     bool bad = false;
     for (int c = 0; c < numOuts; ++c)
         bad = silenceNonFinite(outputs[c], frames) || bad;
+    // Without the gate: the channel-array entry already holds it, and a
+    // routed entry called directly must not wait on the audio thread.
     if (bad)
-        reset();
+        AudioProcessor::reset();
 }
 
 template <typename T>
@@ -348,22 +350,10 @@ void TarvexApplicationCore::runStereo(ProcessingEntries<double>::Stereo entry, c
     });
 }
 
-void TarvexApplicationCore::process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames)
+void TarvexApplicationCore::onProcessBlock()
 {
-    {
-        ScopedDenormalFlush flush;
-        applyPendingChanges();
-    }
-    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
-}
-
-void TarvexApplicationCore::process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames)
-{
-    {
-        ScopedDenormalFlush flush;
-        applyPendingChanges();
-    }
-    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
+    ScopedDenormalFlush flush;
+    applyPendingChanges();
 }
 
 void TarvexApplicationCore::processMonoToMono(const float* in, float* out, int frames)

@@ -106,23 +106,23 @@ public:
     void processStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
     void processStereoToStereoSecond(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
 
-    // Audio thread; allocate nothing. The pending changes are applied before
-    // the routed entry is chosen, so a new "Mode" already routes this block.
-    void process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames) override;
-    void process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames) override;
-
 protected:
+    // Audio thread; allocates nothing. The pending changes are applied before
+    // the routed entry is chosen, so a new "Mode" already routes this block.
+    void onProcessBlock() override;
+
     using AudioProcessor::renderMonoToMono;
     using AudioProcessor::renderStereoToStereo;
 
-    // Host's other threads, between blocks.
+    // Non-audio threads, holding the processing gate (no block runs).
     void onSampleRateChanged(float rate) override;
-    // Host's other threads, between blocks; may allocate.
+    // The same; may allocate.
     void onBlockSizeChanged(int frames) override;
-    // Between blocks, and on the audio thread after a non-finite block.
+    // Holding the gate, or on the audio thread after a non-finite block.
     void onReset() override;
-    // Host's other threads or the user-interface thread; records the change
-    // for the audio thread. A "Mode" change posts its routing event here.
+    // Any thread, the audio thread included (host automation); wait-free:
+    // records the change for the audio thread. A "Mode" change posts its
+    // routing event here (left for the state side under automation).
     void onParameterChanged(int index, float value) override;
     // The routing event is posted by the thread of the change, never by the
     // audio thread that installs the routing.

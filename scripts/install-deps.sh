@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev
-  libsndfile1-dev
+  libsndfile1-dev libsamplerate0-dev
+  libjack-jackd2-dev jackd2
   libcairo2-dev libx11-dev libfontconfig-dev fonts-liberation2
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick zenity
@@ -35,6 +36,19 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
+# apt's own output goes to a log that is shown only when something fails.
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to grant real-time priority to the audio group; answer
+# it up front (no: the tests run their own server) so nothing waits for a reply.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+LOG=$(mktemp "${TMPDIR:-/tmp}/tarvex-install-deps.XXXXXX")
+# Through env, as sudo drops the exported variable; no terminal to answer from.
+if ! { $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+       $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+     >"$LOG" 2>&1 </dev/null; then
+  echo "error: installing the packages failed; apt said:" >&2
+  cat "$LOG" >&2
+  rm -f "$LOG"
+  exit 1
+fi
+rm -f "$LOG"

@@ -16,7 +16,7 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, int numPrograms, int n
     effect.process = &processEntry;
     effect.setParameter = &setParameterEntry;
     effect.getParameter = &getParameterEntry;
-    effect.numPrograms = this->numPrograms;
+    effect.numPrograms = this->numPrograms.load(std::memory_order_relaxed);
     effect.numParams = this->numParams;
     effect.numInputs = 1;
     effect.numOutputs = 2;
@@ -26,6 +26,14 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, int numPrograms, int n
     effect.version = 1;
     effect.processReplacing = &processReplacingEntry;
     effect.processDoubleReplacing = &processDoubleReplacingEntry;
+}
+
+void AudioEffect::setNumPrograms(int count)
+{
+    const int n = count < 0 ? 0 : count;
+    numPrograms.store(n, std::memory_order_relaxed);
+    // The host reads the record's field from its own threads, without asking us.
+    __atomic_store_n(&effect.numPrograms, n, __ATOMIC_RELAXED);
 }
 
 std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
@@ -40,7 +48,7 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, s
         delete this;
         return 1;
     case effSetProgram:
-        if (value >= 0 && value < numPrograms)
+        if (value >= 0 && value < numPrograms.load(std::memory_order_relaxed))
             setProgram(static_cast<int>(value));
         return 0;
     case effGetProgram:

@@ -2,6 +2,7 @@
 
 #include "vst/VstABI.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,10 +83,10 @@ public:
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
-    virtual void setSampleRate(float rate) { sampleRate = rate; }
-    virtual void setBlockSize(int frames) { blockSize = frames; }
-    virtual float getSampleRate() const { return sampleRate; }
-    virtual int getBlockSize() const { return blockSize; }
+    virtual void setSampleRate(float rate) { sampleRate.store(rate, std::memory_order_relaxed); }
+    virtual void setBlockSize(int frames) { blockSize.store(frames, std::memory_order_relaxed); }
+    virtual float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    virtual int getBlockSize() const { return blockSize.load(std::memory_order_relaxed); }
 
     // Audio thread: no allocation, no locks, no I/O.
     virtual void processReplacing(float** inputs, float** outputs, int sampleFrames) = 0;
@@ -119,6 +120,9 @@ public:
     virtual void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
     virtual void setInitialDelay(int delay) { effect.initialDelay = delay; }
     virtual void hasEditor(bool state) { setFlag(effFlagsHasEditor, state); }
+    // Any non-audio thread: the number of programs changed; the caller tells the host
+    // (ioChanged, updateDisplay).
+    void setNumPrograms(int count);
     // Registers (not owns) the host-visible editor and sets or clears the has-editor flag.
     virtual void setEditor(AEffEditor* newEditor);
 
@@ -140,9 +144,10 @@ protected:
     void setFlag(std::int32_t flag, bool state);
     bool isParameterIndex(std::int32_t index) const { return index >= 0 && index < numParams; }
 
-    float sampleRate = 44100.0f;
-    int blockSize = 1024;
-    int numPrograms;
+    // Hosts set them from more than one thread.
+    std::atomic<float> sampleRate{ 44100.0f };
+    std::atomic<int> blockSize{ 1024 };
+    std::atomic<int> numPrograms;
     int numParams;
     int currentProgram = 0;
     AEffEditor* editor = nullptr;

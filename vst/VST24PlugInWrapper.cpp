@@ -58,9 +58,8 @@ VST24PlugInWrapper::VSTHostHandler::VSTHostHandler(audioMasterCallback audioMast
 {
     // A private generator: the host's rand() sequence is none of our business.
     const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    randomState = static_cast<uint32_t>(ticks ^ (ticks >> 32) ^ reinterpret_cast<uintptr_t>(this));
-    if (randomState == 0)
-        randomState = 0x9e3779b9u;
+    uint32_t seed = static_cast<uint32_t>(ticks ^ (ticks >> 32) ^ reinterpret_cast<uintptr_t>(this));
+    randomState.store(seed != 0 ? seed : 0x9e3779b9u, std::memory_order_relaxed);
 }
 
 const VstTimeInfo* VST24PlugInWrapper::VSTHostHandler::requestTime()
@@ -160,20 +159,30 @@ void VST24PlugInWrapper::VSTHostHandler::tailSizeChanged(int samples)
 void VST24PlugInWrapper::VSTHostHandler::stateChanged()
 {
     wrapper.updateDisplay();
-    const float stored = wrapper.reservedValue;
+    const float stored = wrapper.reservedValue.load(std::memory_order_relaxed);
     float signal = drawSignalValue();
     while (signal == stored)
         signal = drawSignalValue();
     wrapper.callHost(audioMasterAutomate, wrapper.reservedIndex, 0, nullptr, signal);
 }
 
-// Uniform in 0 to 1, from a 31-bit xorshift draw scaled by 2^-31.
+void VST24PlugInWrapper::VSTHostHandler::numProgramsChanged(int count)
+{
+    wrapper.setNumPrograms(count);
+    wrapper.ioChanged();
+    wrapper.updateDisplay();
+}
+
+// Uniform in 0 to 1, from a 31-bit xorshift draw scaled by 2^-31. Two threads that
+// draw at once may get the same value, which is harmless here.
 float VST24PlugInWrapper::VSTHostHandler::drawSignalValue()
 {
-    randomState ^= randomState << 13;
-    randomState ^= randomState >> 17;
-    randomState ^= randomState << 5;
-    return static_cast<float>(static_cast<double>(randomState >> 1) * (1.0 / 2147483648.0));
+    uint32_t x = randomState.load(std::memory_order_relaxed);
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    randomState.store(x, std::memory_order_relaxed);
+    return static_cast<float>(static_cast<double>(x >> 1) * (1.0 / 2147483648.0));
 }
 
 // ---- Wrapper ----
@@ -182,7 +191,7 @@ namespace {
 
 int countPrograms(AudioApplication* application)
 {
-    return application->getCore()->getProgramBank().getNumPrograms();
+    return application->getCore()->getNumPrograms();
 }
 
 } // namespace
@@ -234,8 +243,8 @@ VST24PlugInWrapper::VST24PlugInWrapper(audioMasterCallback audioMaster, AudioApp
 
     // The core works from the base's defaults until the host sets its own, so a host
     // that never sends a block size still gets sound.
-    core->setSampleRate(sampleRate);
-    core->setBlockSize(blockSize);
+    core->setSampleRate(getSampleRate());
+    core->setBlockSize(getBlockSize());
     core->setHostHandler(&hostHandler);
 }
 
@@ -262,22 +271,18 @@ AudioEffect* VST24PlugInWrapper::createEffect(audioMasterCallback audioMaster)
     }
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::open()
 {
     hasEditor(editor != nullptr);
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::close() {}
 
-// Host's other threads, outside processing.
 void VST24PlugInWrapper::suspend()
 {
     core->suspend();
 }
 
-// Host's other threads, outside processing.
 void VST24PlugInWrapper::resume()
 {
     char receivesMidi[] = "receiveVstMidiEvent";
@@ -286,59 +291,53 @@ void VST24PlugInWrapper::resume()
     core->resume();
 }
 
-// Host's other threads, between blocks.
 void VST24PlugInWrapper::setSampleRate(float rate)
 {
     AudioEffectX::setSampleRate(rate);
     core->setSampleRate(rate);
 }
 
-// Host's other threads, between blocks.
 void VST24PlugInWrapper::setBlockSize(int frames)
 {
     AudioEffectX::setBlockSize(frames);
     core->setBlockSize(frames);
 }
 
-// Audio thread.
 void VST24PlugInWrapper::processReplacing(float** inputs, float** outputs, int frames)
 {
     core->process(inputs, outputs, getNumInputs(), getNumOutputs(), frames);
 }
 
-// Audio thread.
 void VST24PlugInWrapper::processDoubleReplacing(double** inputs, double** outputs, int frames)
 {
     core->process(inputs, outputs, getNumInputs(), getNumOutputs(), frames);
 }
 
-// Any thread. The result is dropped: the host set the value and needs no answer.
+// The result is dropped: the host set the value and needs no answer.
 void VST24PlugInWrapper::setParameter(int index, float value)
 {
     if (index == reservedIndex)
     {
-        reservedValue = value;
+        reservedValue.store(value, std::memory_order_relaxed);
         return;
     }
     const int coreIndex = toCoreIndex(index);
     if (coreIndex == ParameterBinder::unbound)
         return;
     const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    core->setParameterValue(coreIndex, clamped);
+    core->setParameterValueFromHost(coreIndex, clamped);
 }
 
-// Any thread.
 float VST24PlugInWrapper::getParameter(int index)
 {
     if (index == reservedIndex)
-        return reservedValue;
+        return reservedValue.load(std::memory_order_relaxed);
     const int coreIndex = toCoreIndex(index);
     if (coreIndex == ParameterBinder::unbound)
         return 0.0f;
     return core->getParameter(coreIndex)->getNormalisedValue();
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::getParameterName(int index, char* text)
 {
     if (index == reservedIndex)
@@ -351,7 +350,6 @@ void VST24PlugInWrapper::getParameterName(int index, char* text)
         copyString(text, core->getParameter(coreIndex)->getName().toRawUTF8(), kVstMaxParamStrLen);
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::getParameterLabel(int index, char* label)
 {
     const int coreIndex = index == reservedIndex ? ParameterBinder::unbound : toCoreIndex(index);
@@ -363,13 +361,13 @@ void VST24PlugInWrapper::getParameterLabel(int index, char* label)
     copyString(label, core->getParameter(coreIndex)->getLabel().toRawUTF8(), kVstMaxParamStrLen);
 }
 
-// Host's other threads. The value text alone: the host shows the label beside it.
+// The value text alone: the host shows the label beside it.
 void VST24PlugInWrapper::getParameterDisplay(int index, char* text)
 {
     if (index == reservedIndex)
     {
         char value[64];
-        std::snprintf(value, sizeof value, "%f", static_cast<double>(reservedValue));
+        std::snprintf(value, sizeof value, "%f", static_cast<double>(reservedValue.load(std::memory_order_relaxed)));
         copyString(text, value, kVstMaxParamStrLen);
         return;
     }
@@ -383,7 +381,6 @@ void VST24PlugInWrapper::getParameterDisplay(int index, char* text)
     copyString(text, display.toRawUTF8(), kVstMaxParamStrLen);
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getParameterProperties(int index, VstParameterProperties* properties)
 {
     const char* name = nullptr;
@@ -404,53 +401,67 @@ bool VST24PlugInWrapper::getParameterProperties(int index, VstParameterPropertie
     return true;
 }
 
-// Host's other threads.
 int VST24PlugInWrapper::getProgram()
 {
     return core->getCurrentProgramIndex();
 }
 
-// Host's other threads.
+// An index past the bank (a host that read an older count) is ignored by the core.
 void VST24PlugInWrapper::setProgram(int program)
 {
-    if (program < 0 || program >= core->getProgramBank().getNumPrograms() || program == core->getCurrentProgramIndex())
+    if (program < 0 || program == core->getCurrentProgramIndex())
         return;
-    currentProgram = program;
     core->selectProgram(program, false);
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::setProgramName(char* name)
 {
     core->setProgramName(String(name));
 }
 
-// Host's other threads.
 void VST24PlugInWrapper::getProgramName(char* name)
 {
-    copyString(name, core->getCurrentProgram().getName().toRawUTF8(), kVstMaxProgNameLen);
+    copyString(name, core->getProgramName(core->getCurrentProgramIndex()).toRawUTF8(), kVstMaxProgNameLen);
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getProgramNameIndexed(int /*category*/, int index, char* text)
 {
-    const ProgramBank& bank = core->getProgramBank();
-    if (index < 0 || index >= bank.getNumPrograms())
+    // One copy under the core's lock: a bank loaded meanwhile cannot pull it away.
+    if (index < 0 || index >= core->getNumPrograms())
         return false;
-    copyString(text, bank.getProgram(index)->getName().toRawUTF8(), kVstMaxProgNameLen);
+    const String name = core->getProgramName(index);
+    if (name.isEmpty() && index >= core->getNumPrograms())
+        return false;
+    copyString(text, name.toRawUTF8(), kVstMaxProgNameLen);
     return true;
 }
 
-// Host's other threads.
 int VST24PlugInWrapper::getChunk(void** data, bool isPreset)
 {
-    core->getState(chunk, isPreset);
-    *data = chunk.getData();
-    return static_cast<int>(chunk.getSize());
+    HeapBlock<char> text;
+    core->getState(text, isPreset);
+    const std::lock_guard<std::mutex> lock(chunkLock);
+    const std::thread::id caller = std::this_thread::get_id();
+    ChunkSlot* slot = &chunkSlots[0];
+    for (ChunkSlot& candidate : chunkSlots)
+    {
+        if (candidate.owner == caller)
+        {
+            slot = &candidate;
+            break;
+        }
+        if (candidate.lastUse < slot->lastUse)
+            slot = &candidate;
+    }
+    slot->owner = caller;
+    slot->lastUse = ++chunkUses;
+    slot->bytes.swapWith(text);
+    *data = slot->bytes.getData();
+    return static_cast<int>(slot->bytes.getSize());
 }
 
-// Host's other threads. A refused chunk answers 0, not its size, so that a host can
-// tell the state was not taken.
+// A refused chunk answers 0, not its size, so that a host can tell the state was not
+// taken.
 int VST24PlugInWrapper::setChunk(void* data, int byteSize, bool isPreset)
 {
     if (data == nullptr)
@@ -458,51 +469,44 @@ int VST24PlugInWrapper::setChunk(void* data, int byteSize, bool isPreset)
     HeapBlock<char> bytes(byteSize);
     if (byteSize > 0 && bytes.getData() == nullptr)
     {
+        const std::lock_guard<std::mutex> lock(chunkLock);
         lastChunkError = "Not enough memory for the state.";
         return 0;
     }
     if (byteSize > 0)
         std::memcpy(bytes.getData(), data, static_cast<size_t>(byteSize));
     const Result result = core->setState(bytes, isPreset);
-    if (!result.isOK())
-    {
-        lastChunkError = result.getMessage();
-        return 0;
-    }
-    lastChunkError = String();
-    return byteSize;
+    const std::lock_guard<std::mutex> lock(chunkLock);
+    lastChunkError = result.isOK() ? String() : result.getMessage();
+    return result.isOK() ? byteSize : 0;
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getLastErrorText(char* text, std::size_t size)
 {
+    const std::lock_guard<std::mutex> lock(chunkLock);
     if (lastChunkError.isEmpty() || size == 0)
         return false;
     copyString(text, lastChunkError.toRawUTF8(), size - 1);
     return true;
 }
 
-// Host's other threads.
 int VST24PlugInWrapper::getGetTailSize()
 {
     return core->getTailSize();
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getEffectName(char* name)
 {
     copyString(name, core->getDescriptor().getName().toRawUTF8(), kVstMaxEffectNameLen);
     return true;
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getVendorString(char* text)
 {
     copyString(text, core->getDescriptor().getVendor().toRawUTF8(), kVstMaxVendorStrLen);
     return true;
 }
 
-// Host's other threads.
 bool VST24PlugInWrapper::getProductString(char* text)
 {
     const String product = core->getDescriptor().getProductString();
@@ -510,7 +514,6 @@ bool VST24PlugInWrapper::getProductString(char* text)
     return true;
 }
 
-// Host's other threads.
 int VST24PlugInWrapper::getVendorVersion()
 {
     return core->getDescriptor().getVersion();

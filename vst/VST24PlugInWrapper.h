@@ -6,8 +6,11 @@
 #include "gui/ParameterBinder.h"
 #include "vst/AudioEffectX.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tarvex {
 
@@ -19,8 +22,10 @@ class AudioApplicationCore;
 // exported core parameter; one more parameter, "Reserved", follows them and carries
 // the state-changed signal.
 //
-// Threads: processing on the host's audio thread; parameter, program and chunk calls
-// on the host's other threads (setParameter and getParameter on any thread).
+// Threads: hosts call from several threads at once (automation on the audio thread
+// right before each block; loads, saves and renames on the UI thread and others). The
+// line above each entry says where it may come from and what it may overlap; the core
+// keeps the overlapping calls apart (its state lock, its processing gate, atomics).
 class VST24PlugInWrapper : public AudioEffectX
 {
 public:
@@ -44,6 +49,9 @@ public:
         // Thread of the change. Automates "Reserved" with a value it does not hold, so
         // the host marks its project modified; the stored value stays as it is.
         void stateChanged() override;
+        // Thread of the change, no core lock held. Hosts read the new count, and are
+        // told to (audioMasterIOChanged, audioMasterUpdateDisplay).
+        void numProgramsChanged(int count) override;
 
     private:
         // The host's time record for every field TimeInfo reads, or null.
@@ -52,7 +60,7 @@ public:
 
         audioMasterCallback audioMaster;
         VST24PlugInWrapper& wrapper;
-        uint32_t randomState;
+        std::atomic<uint32_t> randomState;
     };
 
     // The host's editor calls, handed to the application's editor (VSTEditor.h).
@@ -70,40 +78,50 @@ public:
     AudioApplicationCore* getCore() const { return core; }
     int getReservedIndex() const { return reservedIndex; }
 
+    // Any non-audio thread; overlaps anything but close.
     void open() override;
+    // Any non-audio thread, once the host has stopped calling everything else.
     void close() override;
+    // Any non-audio thread; may overlap a block, which it waits for (the core's gate).
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
     void setBlockSize(int frames) override;
 
-    // Audio thread.
+    // The audio thread; overlaps every other entry. Wait-free: a block that meets a
+    // rate, block-size or reset change in progress comes out silent.
     void processReplacing(float** inputs, float** outputs, int frames) override;
     void processDoubleReplacing(double** inputs, double** outputs, int frames) override;
 
-    // Any thread, the audio thread included; no allocation.
+    // Any thread, the audio thread included; overlaps everything. Wait-free, no
+    // allocation, no lock.
     void setParameter(int index, float value) override;
     float getParameter(int index) override;
-    // Host's other threads. Names, labels and displays are cut to 8 characters.
+    // Any non-audio thread; overlaps everything (parameters never change shape).
+    // Names, labels and displays are cut to 8 characters.
     void getParameterName(int index, char* text) override;
     void getParameterLabel(int index, char* label) override;
     void getParameterDisplay(int index, char* text) override;
     // The full name in properties->label, for hosts that show more than 8 characters.
     bool getParameterProperties(int index, VstParameterProperties* properties) override;
 
-    // Host's other threads.
+    // Any non-audio thread; overlaps everything (state calls take the core's state lock).
     int getProgram() override;
     void setProgram(int program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int category, int index, char* text) override;
 
-    // Host's other threads. *data stays valid until the next getChunk.
+    // Any non-audio thread; overlaps everything, getChunk on other threads included.
+    // *data stays valid until the same thread's next getChunk (each thread has a
+    // buffer of its own), or until close.
     int getChunk(void** data, bool isPreset) override;
-    // Answers 0 for a chunk that is refused (state unchanged); getLastErrorText says why.
+    // Any non-audio thread; overlaps everything. Answers 0 for a chunk that is refused
+    // (state unchanged); getLastErrorText says why.
     int setChunk(void* data, int byteSize, bool isPreset) override;
     bool getLastErrorText(char* text, std::size_t size) override;
 
+    // Any non-audio thread; constant answers.
     int getGetTailSize() override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
@@ -115,14 +133,28 @@ private:
     int toCoreIndex(int hostIndex) const { return parameterMap.getParameterIndex(hostIndex, ParameterBinder::unbound); }
     int toHostIndex(int coreIndex) const { return parameterMap.getTag(coreIndex, ParameterBinder::unbound); }
 
+    // A chunk handed to a host thread, kept until that thread asks again.
+    struct ChunkSlot
+    {
+        std::thread::id owner;
+        uint64_t lastUse = 0;
+        HeapBlock<char> bytes;
+    };
+    // Threads that read chunks: the UI thread, a saving thread, a scanner. A ninth
+    // thread takes over the slot used longest ago.
+    static constexpr int numChunkSlots = 8;
+
     AudioApplication* application;
     AudioApplicationCore* core;
-    HeapBlock<char> chunk;
     VSTHostHandler hostHandler;
-    // Host index as tag, core index as parameter index.
+    // Host index as tag, core index as parameter index. Fixed at construction.
     ParameterBinder parameterMap;
     int32_t reservedIndex;
-    float reservedValue = 0.0f;
+    std::atomic<float> reservedValue{ 0.0f };
+
+    std::mutex chunkLock; // the slots and the last error; never taken on the audio thread
+    ChunkSlot chunkSlots[numChunkSlots];
+    uint64_t chunkUses = 0;
     String lastChunkError;
     // Only when the application has an editor.
     std::unique_ptr<VSTEditor> editorBridge;

@@ -122,7 +122,7 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::renderMonoToM
     for (int done = 0; done < frames;)
     {
         const int n = frames - done < capacity ? frames - done : capacity;
-        process(0, in + done, out + done, n, factor, 0);
+        processStage(0, in + done, out + done, n, factor, 0);
         done += n;
     }
 }
@@ -141,14 +141,15 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::renderStereoT
     for (int done = 0; done < frames;)
     {
         const int n = frames - done < capacity ? frames - done : capacity;
-        process(0, inL + done, outL + done, n, factor, 0);
-        process(1, inR + done, outR + done, n, factor, 0);
+        processStage(0, inL + done, outL + done, n, factor, 0);
+        processStage(1, inR + done, outR + done, n, factor, 0);
         done += n;
     }
 }
 
-void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::process(int channel, const double* in, double* out,
-                                                                         int frames, int f, int stage)
+void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::processStage(int channel, const double* in,
+                                                                              double* out, int frames, int f,
+                                                                              int stage)
 {
     if (f <= 1)
     {
@@ -161,7 +162,7 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::process(int c
     if (f == 2)
         runInner(channel, up, innerOut, 2 * frames);
     else
-        process(channel, up, innerOut, 2 * frames, f / 2, stage + 1);
+        processStage(channel, up, innerOut, 2 * frames, f / 2, stage + 1);
     downsamplers[stage]->process(channel, innerOut, out, frames);
 }
 

@@ -69,7 +69,8 @@ protected:
     void renderStereoToStereo(const double* inL, const double* inR, double* outL, double* outR, int frames) override;
 
 private:
-    void process(int channel, const double* in, double* out, int frames, int f, int stage);
+    // One 2x stage and, recursively, the stages inside it.
+    void processStage(int channel, const double* in, double* out, int frames, int f, int stage);
     void runInner(int channel, const double* in, double* out, int frames);
     void clearResamplers();
     bool growBuffers(int frames);

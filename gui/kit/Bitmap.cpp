@@ -32,11 +32,24 @@ std::map<std::string, EmbeddedResource>& resources()
 }
 
 // Decoded pictures by name; null for a resource that failed to decode. The
-// cache keeps one reference for the life of the process, like the bytes.
+// cache keeps one reference until the code is unloaded (a host may load and
+// unload a plug-in many times; each unload gives the pictures back).
+struct DecodedCache
+{
+    std::map<std::string, Bitmap*> bitmaps;
+
+    ~DecodedCache()
+    {
+        for (auto& entry : bitmaps)
+            if (entry.second != nullptr)
+                entry.second->forget();
+    }
+};
+
 std::map<std::string, Bitmap*>& decoded()
 {
-    static std::map<std::string, Bitmap*> cache;
-    return cache;
+    static DecodedCache cache;
+    return cache.bitmaps;
 }
 
 } // namespace

@@ -241,8 +241,9 @@ public:
             ErrorTrap trap(display);
             releaseKeyboardFocus();
         }
-        if (alive() && gc != nullptr)
+        if (gc != nullptr)
         {
+            // Also on a broken connection: Xlib then only frees its own copy.
             ErrorTrap trap(display);
             XFreeGC(display, gc);
         }

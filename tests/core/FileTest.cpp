@@ -1,6 +1,6 @@
 #include "core/File.h"
 #include "core/PluginBundle.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

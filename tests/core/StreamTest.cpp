@@ -1,6 +1,6 @@
 #include "core/FileInputStream.h"
 #include "core/FileOutputStream.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

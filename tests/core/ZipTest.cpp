@@ -3,7 +3,7 @@
 #include "core/ZipCompressionOutputStream.h"
 #include "core/ZipDecompressionInputStream.h"
 #include "core/ZipFile.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/File.h"
 #include "framework/AudioApplicationCore.h"
-#include "tests/core/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/framework/ApplicationCoreTestSupport.h"
 
 #include <gtest/gtest.h>

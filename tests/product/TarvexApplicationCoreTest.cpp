@@ -211,6 +211,47 @@ TEST(TarvexApplicationCore, ModeSwitchesTheRoutingAndPostsTheRoutingEvent)
     core.removeObserver(&recorder);
 }
 
+class ParameterEventRecorder : public EventRecorder
+{
+public:
+    void observableChanged(Observable& source, Event event) override
+    {
+        if (event.getType() == AudioApplicationCore::parameterChangedEvent)
+            changes.push_back(event.getData<AudioApplicationCore::ParameterChange>().index);
+        EventRecorder::observableChanged(source, event);
+    }
+    std::vector<int> changes;
+};
+
+// Host automation may come on the audio thread: with an observer registered it
+// still builds no event there; the state side posts them afterwards, once per
+// parameter, and the current program has the values by then.
+TEST(TarvexApplicationCore, HostAutomationLeavesItsEventsForTheStateSide)
+{
+    Core core;
+    ParameterEventRecorder recorder;
+    core.addObserver(&recorder);
+
+    const int before = allocationCount;
+    EXPECT_TRUE(core.setParameterValueFromHost(Core::Mode, 1.0f).isOK());
+    EXPECT_TRUE(core.setParameterValueFromHost(Core::Gain, 0.25f).isOK());
+    EXPECT_TRUE(core.setParameterValueFromHost(Core::Gain, 0.75f).isOK());
+    EXPECT_EQ(allocationCount, before);
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_TRUE(recorder.routings.empty());
+
+    core.deliverPendingEvents();
+    EXPECT_THAT(recorder.routings, ElementsAreArray({ RoutingType::StereoToStereo }));
+    EXPECT_THAT(recorder.changes, ElementsAreArray({ int(Core::Gain), int(Core::Mode) }));
+    EXPECT_FLOAT_EQ(core.getCurrentProgram().getValue(Core::Gain), 0.75f);
+    EXPECT_TRUE(core.getCurrentProgram().isModified());
+
+    recorder.changes.clear();
+    core.deliverPendingEvents(); // nothing twice
+    EXPECT_TRUE(recorder.changes.empty());
+    core.removeObserver(&recorder);
+}
+
 TEST(TarvexApplicationCore, MonoRoutingRendersTheLeftInputIntoBothOutputs)
 {
     ReadyCore leftOnly, withRight;

@@ -1,5 +1,7 @@
 // tarvex-render end to end with the real plug-in, Tarvex.so, on generated files.
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -95,27 +97,16 @@ class TarvexRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-plugin-render-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        logs = dir + ".log";
-        ASSERT_EQ(system(("mkdir -p " + shellQuote(logs)).c_str()), 0);
+        ASSERT_FALSE(scratch.getPath().empty());
+        ASSERT_FALSE(logFolder.getPath().empty());
+        dir = scratch.getPath();
+        logs = logFolder.getPath();
     }
-    void TearDown() override { system(("rm -rf " + shellQuote(dir) + " " + shellQuote(logs)).c_str()); }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
-    std::set<std::string> files() const
-    {
-        std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* entry = readdir(d))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.insert(entry->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    // Temporary files of the tools start with a dot, so they are listed too.
+    std::set<std::string> files() const { return scratch.entries(); }
 
     ToolRun run(const std::string& program, const std::vector<std::string>& arguments) const
     {
@@ -138,6 +129,7 @@ protected:
         return run(TARVEX_RENDER, arguments);
     }
 
+    tarvex::test::ScratchFolder scratch, logFolder;
     std::string dir, logs;
 };
 

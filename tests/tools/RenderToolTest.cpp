@@ -1,6 +1,8 @@
 // tarvex-render end to end with the test plug-in (gain in dB, Mode, Polarity switch,
 // 7 samples of latency), and the demo DI generator.
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -54,27 +56,16 @@ class RenderTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        logs = dir + ".log";
-        ASSERT_EQ(system(("mkdir -p " + shellQuoted(logs)).c_str()), 0);
+        ASSERT_FALSE(scratch.getPath().empty());
+        ASSERT_FALSE(logFolder.getPath().empty());
+        dir = scratch.getPath();
+        logs = logFolder.getPath();
     }
-    void TearDown() override { system(("rm -rf " + shellQuoted(dir) + " " + shellQuoted(logs)).c_str()); }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
-    std::set<std::string> files() const
-    {
-        std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* entry = readdir(d))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.insert(entry->d_name); // temporary files start with a dot
-            closedir(d);
-        }
-        return names;
-    }
+    // Temporary files of the tools start with a dot, so they are listed too.
+    std::set<std::string> files() const { return scratch.entries(); }
 
     static RunResult run(const std::string& program, const std::vector<std::string>& arguments, const std::string& logs)
     {
@@ -143,6 +134,7 @@ protected:
                     << "frame " << i << " channel " << c;
     }
 
+    tarvex::test::ScratchFolder scratch, logFolder;
     std::string dir, logs;
 };
 

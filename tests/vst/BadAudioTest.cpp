@@ -2,11 +2,10 @@
 // denormals and wildly out-of-range samples. Whatever comes in, every output sample is
 // finite, and once the input is good again the chain is back within one block.
 
-#include "vst/VstABI.h"
+#include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <cmath>
 #include <algorithm>
@@ -19,15 +18,11 @@ using namespace tarvex;
 
 namespace {
 
-using PluginEntry = AEffect* (*)(audioMasterCallback);
+using tarvex::test::PluginEntry;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kMode = 10;
 
-std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 enum class Bad { NaN, PlusInfinity, MinusInfinity, Denormal, PlusThousand, MinusThousand, LoudSine, OneNaN };
 
@@ -52,7 +47,7 @@ constexpr Bad kBadInputs[] = {Bad::NaN,          Bad::PlusInfinity,  Bad::MinusI
 template <typename T>
 class Instance {
 public:
-    Instance(PluginEntry entry, float rate, int block, bool stereo) : effect(entry(&host))
+    Instance(PluginEntry entry, float rate, int block, bool stereo) : effect(entry(&tarvex::test::versionOnlyHost))
     {
         if (!effect)
             return;
@@ -221,17 +216,11 @@ class BadAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module = dlopen(TARVEX_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        entry = reinterpret_cast<PluginEntry>(dlsym(module, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(module.isLoaded()) << module.getError();
+        entry = module.getEntry();
     }
-    void TearDown() override
-    {
-        if (module)
-            dlclose(module);
-    }
-    void* module = nullptr;
+
+    tarvex::test::PluginModule module;
     PluginEntry entry = nullptr;
 };
 

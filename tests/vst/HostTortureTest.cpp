@@ -4,11 +4,9 @@
 // block must be finite, and the module must leave nothing behind (the sanitizer build
 // checks for leaks at exit).
 
-#include "vst/VstABI.h"
+#include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +20,6 @@
 using namespace tarvex;
 
 namespace {
-
-using PluginEntry = AEffect* (*)(audioMasterCallback);
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -47,66 +43,8 @@ enum : std::int32_t {
 constexpr float kRates[] = {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
 constexpr int kBlockSizes[] = {1, 2, 3, 7, 64, 511, 512, 4096};
 
-// Answers like a host that knows nothing but its version; vendor and product strings
-// (32, 33) come back empty, as from Ardour.
-std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// One plug-in instance, closed (and so deleted) when it goes.
-class Plugin {
-public:
-    explicit Plugin(PluginEntry entry) : effect(entry(&host)) {}
-    ~Plugin()
-    {
-        if (effect)
-            call(effClose);
-    }
-    Plugin(const Plugin&) = delete;
-    Plugin& operator=(const Plugin&) = delete;
-
-    std::intptr_t call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
-                       float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-
-    void set(std::int32_t index, float value) { effect->setParameter(effect, index, value); }
-    float get(std::int32_t index) { return effect->getParameter(effect, index); }
-
-    // The usual start: open, rate, block size, mains on.
-    void start(float rate, int block)
-    {
-        call(effOpen);
-        call(effSetSampleRate, 0, 0, nullptr, rate);
-        call(effSetBlockSize, 0, block);
-        call(effMainsChanged, 0, 1);
-    }
-
-    std::string chunk(bool preset)
-    {
-        void* data = nullptr;
-        const std::intptr_t size = call(effGetChunk, preset ? 1 : 0, 0, &data);
-        return size > 0 && data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
-                                : std::string();
-    }
-
-    std::intptr_t setChunk(std::string bytes, bool preset)
-    {
-        bytes.reserve(1); // a real pointer even for no bytes
-        return call(effSetChunk, preset ? 1 : 0, static_cast<std::intptr_t>(bytes.size()), bytes.data());
-    }
-
-    std::string text(std::int32_t opcode, std::int32_t index = 0)
-    {
-        char buffer[256] = {};
-        call(opcode, index, 0, buffer);
-        return buffer;
-    }
-
-    AEffect* effect;
-};
+using Plugin = tarvex::test::PluginInstance;
+using tarvex::test::PluginEntry;
 
 // Stereo host buffers and a test signal that runs on across blocks: a sine on each input
 // (220 Hz left, 330 Hz right), so that "Stereo" routing has two different channels.
@@ -178,15 +116,8 @@ class HostTorture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module = dlopen(TARVEX_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        entry = reinterpret_cast<PluginEntry>(dlsym(module, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void TearDown() override
-    {
-        if (module)
-            dlclose(module);
+        ASSERT_TRUE(module.isLoaded()) << module.getError();
+        entry = module.getEntry();
     }
 
     std::unique_ptr<Plugin> create()
@@ -196,8 +127,8 @@ protected:
         return plugin;
     }
 
-    void* module = nullptr;
-    PluginEntry entry = nullptr;
+    tarvex::test::PluginModule module;
+    tarvex::test::PluginEntry entry = nullptr;
 };
 
 TEST_F(HostTorture, CallsBeforeOpenThenTheAudacitySequence)

@@ -1,11 +1,10 @@
 // Tarvex.so loaded through dlopen and driven through its AEffect record only, as a
 // VST 2.4 host does.
 
-#include "vst/VstABI.h"
+#include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ using namespace tarvex;
 
 namespace {
 
-using PluginEntry = AEffect* (*)(audioMasterCallback);
+using tarvex::test::PluginEntry;
 
 constexpr int kProductParameters = 12;
 constexpr int kReserved = 12;
@@ -39,17 +38,13 @@ protected:
     void SetUp() override
     {
         versionAnswer = 2400;
-        module = dlopen(TARVEX_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        entry = reinterpret_cast<PluginEntry>(dlsym(module, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(module.isLoaded()) << module.getError();
+        entry = module.getEntry();
     }
     void TearDown() override
     {
         for (AEffect* effect : effects)
             call(effect, effClose);
-        if (module)
-            dlclose(module);
     }
 
     AEffect* load()
@@ -110,7 +105,7 @@ protected:
         return result;
     }
 
-    void* module = nullptr;
+    tarvex::test::PluginModule module;
     PluginEntry entry = nullptr;
     std::vector<AEffect*> effects;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <ftw.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace tarvex::test {
@@ -35,6 +37,19 @@ public:
 
     const std::string& getPath() const { return path; }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
+
+    // The names of the entries directly inside, dot files included.
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* entry = readdir(d))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.insert(entry->d_name);
+            closedir(d);
+        }
+        return names;
+    }
 
 private:
     static int removeOne(const char* name, const struct stat*, int, FTW*) { return std::remove(name); }

@@ -1,0 +1,267 @@
+#include "standalone/JackEngine.h"
+
+#include "framework/AudioApplicationCore.h"
+#include "standalone/SoundFileLooper.h"
+#include "standalone/WakeUpPipe.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace tarvex {
+
+namespace {
+
+// libjack prints a stack of messages when there is no server; our one line
+// says what the user needs to know.
+void quiet(const char*) {}
+
+Result failure(const std::string& message)
+{
+    return Result::fail(String(message.c_str()));
+}
+
+std::string statusText(jack_status_t status)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(status));
+    return text;
+}
+
+// Up to `count` physical ports with `flags`, in the server's order.
+std::vector<std::string> physicalPorts(jack_client_t* client, unsigned long flags, size_t count)
+{
+    std::vector<std::string> found;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags | JackPortIsPhysical);
+    if (ports == nullptr)
+        return found;
+    for (size_t i = 0; ports[i] != nullptr && found.size() < count; ++i)
+        found.push_back(ports[i]);
+    jack_free(ports);
+    return found;
+}
+
+} // namespace
+
+JackEngine::JackEngine(WakeUpPipe& wakeUp) : wakeUp(wakeUp) {}
+
+JackEngine::~JackEngine()
+{
+    close();
+}
+
+Result JackEngine::open(const char* clientName)
+{
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    jack_status_t status{};
+    client = jack_client_open(clientName, JackNoStartServer, &status);
+    if (client == nullptr)
+    {
+        if (status & (JackServerFailed | JackServerError))
+            return Result::fail("no JACK server is running; start one (jackd -d alsa, or install pipewire-jack)");
+        return failure("cannot open a JACK client (status " + statusText(status) + ")");
+    }
+    return Result::ok();
+}
+
+Result JackEngine::prepare(AudioApplicationCore& processor, SoundFileLooper* player)
+{
+    core = &processor;
+    looper = player;
+    input = jack_port_register(client, inputPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    outputs[0] = jack_port_register(client, leftPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    outputs[1] = jack_port_register(client, rightPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (input == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+        return Result::fail("cannot register the JACK ports");
+
+    // The format first, so the callbacks, which JACK may call at once, find
+    // nothing to change.
+    const Result format = applyFormat(jack_get_sample_rate(client), jack_get_buffer_size(client));
+    if (!format.isOK())
+        return format;
+
+    if (jack_set_process_callback(client, processCallback, this) != 0
+        || jack_set_buffer_size_callback(client, bufferSizeCallback, this) != 0
+        || jack_set_sample_rate_callback(client, sampleRateCallback, this) != 0
+        || jack_set_xrun_callback(client, xrunCallback, this) != 0)
+        return Result::fail("cannot set the JACK callbacks");
+    jack_on_info_shutdown(client, shutdownCallback, this);
+    return Result::ok();
+}
+
+Result JackEngine::activate()
+{
+    if (jack_activate(client) != 0)
+        return Result::fail("cannot activate the JACK client");
+    active = true;
+    return Result::ok();
+}
+
+std::vector<std::string> JackEngine::connect(const std::string& inputPort,
+                                             const std::vector<std::string>& outputPorts, bool skipInput)
+{
+    std::vector<std::string> problems;
+    auto link = [&](const std::string& from, const std::string& to, const std::string& named) {
+        if (jack_port_by_name(client, named.c_str()) == nullptr)
+        {
+            problems.push_back("there is no JACK port " + named);
+            return;
+        }
+        const int result = jack_connect(client, from.c_str(), to.c_str());
+        if (result != 0 && result != EEXIST)
+            problems.push_back("cannot connect " + from + " to " + to);
+    };
+
+    if (!skipInput)
+    {
+        std::vector<std::string> sources{ inputPort };
+        if (inputPort.empty())
+            sources = physicalPorts(client, JackPortIsOutput, 1);
+        if (sources.empty())
+            problems.push_back("no physical capture port to connect the input to");
+        else
+            link(sources.front(), jack_port_name(input), sources.front());
+    }
+
+    std::vector<std::string> targets = outputPorts;
+    if (targets.empty())
+    {
+        targets = physicalPorts(client, JackPortIsInput, 2);
+        if (targets.empty())
+            problems.push_back("no physical playback port to connect the outputs to");
+    }
+    for (size_t i = 0; i < targets.size() && i < 2; ++i)
+        link(jack_port_name(outputs[i]), targets[i], targets[i]);
+    return problems;
+}
+
+void JackEngine::close()
+{
+    if (client == nullptr)
+        return;
+    if (active && !serverGone.load())
+        jack_deactivate(client);
+    active = false;
+    jack_client_close(client);
+    client = nullptr;
+}
+
+const char* JackEngine::getClientName() const
+{
+    return client != nullptr ? jack_get_client_name(client) : "";
+}
+
+float JackEngine::getServerLoad() const
+{
+    return client != nullptr ? jack_cpu_load(client) : 0.0f;
+}
+
+Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
+{
+    ClosedGate closed(gate);
+    core->suspend();
+    if (rate != sampleRate)
+        core->setSampleRate(static_cast<float>(rate));
+    if (frames != blockSize)
+        core->setBlockSize(static_cast<int>(frames));
+    Result prepared = Result::ok();
+    if (looper != nullptr)
+    {
+        if (frames > playBuffer.size())
+            playBuffer.resize(frames);
+        if (rate != sampleRate)
+            prepared = looper->prepare(static_cast<int>(rate));
+    }
+    sampleRate = rate;
+    blockSize = frames;
+    core->resume();
+    return prepared;
+}
+
+int JackEngine::processCallback(jack_nframes_t frames, void* engine)
+{
+    static_cast<JackEngine*>(engine)->process(frames);
+    return 0;
+}
+
+void JackEngine::process(jack_nframes_t frames)
+{
+    if (!gate.enter() || (looper != nullptr && frames > playBuffer.size()))
+    {
+        silence(frames);
+        gate.leave();
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    float* in;
+    if (looper != nullptr)
+    {
+        looper->read(playBuffer.data(), static_cast<int>(frames));
+        in = playBuffer.data();
+    }
+    else
+        in = static_cast<float*>(jack_port_get_buffer(input, frames));
+    // One guitar into both channels: "Stereo" runs two preamps on it.
+    float* ins[2] = { in, in };
+    float* outs[2] = { static_cast<float*>(jack_port_get_buffer(outputs[0], frames)),
+                       static_cast<float*>(jack_port_get_buffer(outputs[1], frames)) };
+    core->process(ins, outs, 2, 2, static_cast<int>(frames));
+    const auto finished = std::chrono::steady_clock::now();
+    const int64_t period = static_cast<int64_t>(frames) * 1000000000 / sampleRate;
+    meter.add(std::chrono::duration_cast<std::chrono::nanoseconds>(finished - started).count(), period);
+    gate.leave();
+}
+
+void JackEngine::silence(jack_nframes_t frames)
+{
+    for (jack_port_t* port : outputs)
+        std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(float));
+}
+
+int JackEngine::bufferSizeCallback(jack_nframes_t frames, void* engine)
+{
+    static_cast<JackEngine*>(engine)->changeBlockSize(frames);
+    return 0;
+}
+
+int JackEngine::sampleRateCallback(jack_nframes_t rate, void* engine)
+{
+    static_cast<JackEngine*>(engine)->changeSampleRate(rate);
+    return 0;
+}
+
+// JACK's notification thread, never during a cycle of ours.
+void JackEngine::changeBlockSize(jack_nframes_t frames)
+{
+    if (frames != blockSize && frames > 0)
+        applyFormat(sampleRate, frames);
+}
+
+// JACK's notification thread, never during a cycle of ours.
+void JackEngine::changeSampleRate(jack_nframes_t rate)
+{
+    if (rate == sampleRate || rate == 0)
+        return;
+    const Result prepared = applyFormat(rate, blockSize);
+    if (!prepared.isOK())
+        std::fprintf(stderr, "tarvex: %s; playing silence\n", prepared.getMessage().toRawUTF8());
+}
+
+int JackEngine::xrunCallback(void* engine)
+{
+    static_cast<JackEngine*>(engine)->xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+// A JACK thread; no JACK call is allowed here.
+void JackEngine::shutdownCallback(jack_status_t, const char* reason, void* engine)
+{
+    JackEngine& self = *static_cast<JackEngine*>(engine);
+    std::snprintf(self.shutdownReason, sizeof self.shutdownReason, "%s", reason != nullptr ? reason : "");
+    self.serverGone.store(true);
+    self.wakeUp.post(WakeUpPipe::serverGone);
+}
+
+} // namespace tarvex

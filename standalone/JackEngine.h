@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/Result.h"
+#include "core/Uncopyable.h"
+#include "standalone/LoadMeter.h"
+#include "standalone/ProcessGate.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+class AudioApplicationCore;
+class SoundFileLooper;
+class WakeUpPipe;
+
+// The JACK client: one input port and two output ports around the core's
+// channel-array entry, the same block path a plug-in host drives.
+//
+// The process callback allocates nothing, takes no lock and does no I/O: it
+// reads the input (or the looped file), calls the core and times itself.
+// Changes of the server's block size or sample rate reach the core, and the
+// looped file, with the callback kept out through the gate and the core
+// suspended; JACK runs no cycle of ours during them anyway.
+//
+// Threads: open, activate, connect and close on the main thread; the
+// callbacks on JACK's threads.
+class JackEngine : private Uncopyable
+{
+public:
+    static constexpr const char* inputPortName = "in";
+    static constexpr const char* leftPortName = "out_left";
+    static constexpr const char* rightPortName = "out_right";
+
+    explicit JackEngine(WakeUpPipe& wakeUp);
+    ~JackEngine();
+
+    // Opens the client without ever starting a server, with libjack's own
+    // messages silenced; a failure carries the one line for the user.
+    Result open(const char* clientName);
+    // Registers the ports and callbacks and gives the core (and the looper)
+    // the server's rate and block size. `looper` may be null: the input port
+    // feeds the preamp. Both outlive the engine.
+    Result prepare(AudioApplicationCore& core, SoundFileLooper* looper);
+    Result activate();
+
+    // Connects the input to `inputPort` (empty: the first physical capture
+    // port, none with `skipInput`) and the outputs to `outputPorts` (empty:
+    // the first two physical playback ports). Returns one line per
+    // connection that could not be made; the engine runs regardless.
+    std::vector<std::string> connect(const std::string& inputPort, const std::vector<std::string>& outputPorts,
+                                     bool skipInput);
+
+    // Stops processing and leaves the server; after a shutdown only the
+    // client's memory is released. Idempotent.
+    void close();
+
+    // Main thread, after WakeUpPipe::serverGone.
+    bool hasServerGone() const { return serverGone.load(); }
+    const char* getShutdownReason() const { return shutdownReason; }
+
+    const char* getClientName() const;
+    uint32_t getSampleRate() const { return sampleRate; }
+    uint32_t getBlockSize() const { return blockSize; }
+    uint32_t getXruns() const { return xruns.load(std::memory_order_relaxed); }
+    // The server's own load figure for the whole graph, in percent.
+    float getServerLoad() const;
+    // Our callback's share of each period since the previous call.
+    LoadMeter::Report takeLoad() { return meter.take(); }
+
+private:
+    static int processCallback(jack_nframes_t frames, void* engine);
+    static int bufferSizeCallback(jack_nframes_t frames, void* engine);
+    static int sampleRateCallback(jack_nframes_t rate, void* engine);
+    static int xrunCallback(void* engine);
+    static void shutdownCallback(jack_status_t code, const char* reason, void* engine);
+
+    void process(jack_nframes_t frames);
+    void changeBlockSize(jack_nframes_t frames);
+    void changeSampleRate(jack_nframes_t rate);
+    // With the gate closed: the core suspended, changed and resumed.
+    Result applyFormat(uint32_t rate, uint32_t frames);
+    void silence(jack_nframes_t frames);
+
+    WakeUpPipe& wakeUp;
+    AudioApplicationCore* core = nullptr;
+    SoundFileLooper* looper = nullptr;
+
+    jack_client_t* client = nullptr;
+    jack_port_t* input = nullptr;
+    jack_port_t* outputs[2] = {};
+    bool active = false;
+
+    ProcessGate gate;
+    // Changed only with the gate closed.
+    uint32_t sampleRate = 0;
+    uint32_t blockSize = 0;
+    std::vector<float> playBuffer;
+
+    LoadMeter meter;
+    std::atomic<uint32_t> xruns{ 0 };
+    std::atomic<bool> serverGone{ false };
+    char shutdownReason[256] = {};
+};
+
+} // namespace tarvex

@@ -1,0 +1,171 @@
+#include "standalone/TarvexStandalone.h"
+
+#include "core/File.h"
+#include "core/ScopedPointer.h"
+#include "framework/AudioApplication.h"
+#include "framework/AudioApplicationCore.h"
+#include "product/TarvexApplication.h"
+#include "standalone/EditorWindow.h"
+#include "standalone/JackEngine.h"
+#include "standalone/SoundFileLooper.h"
+#include "standalone/StateStore.h"
+#include "standalone/WakeUpPipe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace tarvex {
+
+namespace {
+
+constexpr const char* clientName = "tarvex";
+
+void say(const char* message)
+{
+    std::fprintf(stderr, "tarvex: %s\n", message);
+}
+
+void say(const Result& result)
+{
+    say(result.getMessage().toRawUTF8());
+}
+
+void printLoad(JackEngine& engine)
+{
+    const LoadMeter::Report load = engine.takeLoad();
+    std::printf("tarvex: DSP load %.1f %% (peak %.1f %%), JACK load %.1f %%, xruns %u\n", load.average * 100.0,
+                load.peak * 100.0, static_cast<double>(engine.getServerLoad()), engine.getXruns());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TarvexStandalone::TarvexStandalone(const CommandLine& line) : line(line) {}
+
+int TarvexStandalone::run()
+{
+    WakeUpPipe wakeUp;
+    ScopedPointer<AudioApplication> application;
+    SoundFileLooper looper;
+    // Declared after what its callbacks use, so that it leaves the server
+    // before they go, on every way out.
+    JackEngine engine(wakeUp);
+
+    // The server first: without one nothing else is worth doing, and
+    // nothing else is touched.
+    const Result opened = engine.open(clientName);
+    if (!opened.isOK())
+    {
+        say(opened);
+        return 1;
+    }
+
+    if (!line.playFile.empty())
+    {
+        const Result loaded = looper.load(line.playFile);
+        if (!loaded.isOK())
+        {
+            say(loaded);
+            return 1;
+        }
+    }
+
+    application.reset(createApplication());
+    AudioApplicationCore& core = *application->getCore();
+
+    StateStore store(StateStore::defaultPath());
+    if (!line.bankFile.empty())
+    {
+        const Result loaded = core.loadBank(File(line.bankFile.c_str()));
+        if (!loaded.isOK())
+        {
+            say(("cannot load the bank " + line.bankFile + ": " + loaded.getMessage().toRawUTF8()).c_str());
+            return 1;
+        }
+    }
+    else
+    {
+        const Result restored = store.load(core);
+        if (!restored.isOK())
+            say(restored);
+    }
+
+    const Result prepared = engine.prepare(core, line.playFile.empty() ? nullptr : &looper);
+    if (!prepared.isOK())
+    {
+        say(prepared);
+        return 1;
+    }
+
+    // From here on an interrupt ends the program through the main loop,
+    // which saves the state.
+    wakeUp.catchSignals();
+    const Result activated = engine.activate();
+    if (!activated.isOK())
+    {
+        say(activated);
+        return 1;
+    }
+    if (line.connect)
+        for (const std::string& problem : engine.connect(line.inputPort, line.outputPorts, !line.playFile.empty()))
+            say(problem.c_str());
+
+    EditorWindow editor(*application, wakeUp);
+    if (line.gui)
+    {
+        std::string note;
+        if (!editor.open(note))
+            say(note.c_str());
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto second = std::chrono::seconds(1);
+    auto nextStats = Clock::now() + second;
+    WakeUpPipe::Event event = WakeUpPipe::none;
+    while (event == WakeUpPipe::none)
+    {
+        int timeout = editor.isOpen() ? EditorWindow::idleMilliseconds : -1;
+        if (line.stats)
+        {
+            const auto untilStats = std::chrono::duration_cast<std::chrono::milliseconds>(nextStats - Clock::now());
+            const int statsTimeout = static_cast<int>(std::max<int64_t>(0, untilStats.count()));
+            timeout = timeout < 0 ? statsTimeout : std::min(timeout, statsTimeout);
+        }
+        event = wakeUp.wait(timeout);
+        if (editor.isOpen())
+            editor.idle();
+        if (line.stats && Clock::now() >= nextStats)
+        {
+            printLoad(engine);
+            nextStats += second;
+            // After a stall (a suspended terminal) the figures restart rather than catch up.
+            if (nextStats < Clock::now())
+                nextStats = Clock::now() + second;
+        }
+    }
+
+    int status = 0;
+    if (engine.hasServerGone())
+    {
+        const char* reason = engine.getShutdownReason();
+        std::fprintf(stderr, "tarvex: the JACK server has gone away%s%s%s; saving the state and quitting\n",
+                     reason[0] != '\0' ? " (" : "", reason, reason[0] != '\0' ? ")" : "");
+        status = 1;
+    }
+    editor.close();
+    engine.close();
+
+    if (store.canSave())
+    {
+        const Result saved = store.save(core);
+        if (!saved.isOK())
+        {
+            say(saved);
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace tarvex

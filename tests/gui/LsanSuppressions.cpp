@@ -1,0 +1,2 @@
+// One definition per test binary.
+#include "LsanSuppressions.h"

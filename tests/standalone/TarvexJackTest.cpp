@@ -1,0 +1,494 @@
+// tarvex run live against a JACK server of the test's own (dummy backend),
+// fed a sine by a test client and recorded by another, beside the offline
+// result of tarvex-render on the same signal.
+
+#include "JackTestSupport.h"
+
+#include "core/HeapBlock.h"
+#include "product/TarvexApplicationCore.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+namespace {
+
+using namespace tarvex::testing;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int rate = 48000;
+constexpr int period = 256;
+constexpr double toneFrequency = 500.0; // a whole number of periods in every whole second
+constexpr double toneAmplitude = 0.1;   // volts, a guitar's DI level
+constexpr int settleFrames = rate / 2;  // past the chain's settling and the resamplers'
+const milliseconds deadline = seconds(10);
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<double> tone(int fileRate, double seconds)
+{
+    std::vector<double> samples(static_cast<size_t>(fileRate * seconds));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = toneAmplitude * std::sin(2.0 * pi * toneFrequency * static_cast<double>(i) / fileRate);
+    return samples;
+}
+
+void writeMono(const std::string& path, int fileRate, const std::vector<double>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = fileRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+// One channel of an interleaved file.
+std::vector<float> readChannel(const std::string& path, int channel)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, all.data(), info.frames);
+    sf_close(file);
+    std::vector<float> samples;
+    for (sf_count_t i = 0; i < info.frames; ++i)
+        samples.push_back(all[static_cast<size_t>(i * info.channels + channel)]);
+    return samples;
+}
+
+double rmsDecibels(const std::vector<float>& samples, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count && i < samples.size(); ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return 10.0 * std::log10(sum / static_cast<double>(count));
+}
+
+size_t countNonFinite(const std::vector<float>& samples)
+{
+    size_t bad = 0;
+    for (float s : samples)
+        bad += std::isfinite(s) ? 0 : 1;
+    return bad;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = text.find('\n', start);
+        result.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return result;
+}
+
+// The Gain of the current program in a saved state, or -1 when it does not load.
+float savedGain(const std::string& path)
+{
+    const std::string text = readText(path);
+    HeapBlock<char> bytes(static_cast<int64_t>(text.size()));
+    std::memcpy(bytes.getData(), text.data(), text.size());
+    TarvexApplicationCore core;
+    if (text.empty() || !core.setState(bytes, false).isOK())
+        return -1.0f;
+    return core.getCurrentProgram().getValue(TarvexApplicationCore::Gain);
+}
+
+class TarvexLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!jackdInstalled())
+            GTEST_SKIP() << "jackd is not installed (scripts/install-deps.sh installs jackd2)";
+        char pattern[] = "/tmp/tarvex-live-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        statePath = dir + "/config/tarvex/state.json";
+        server.reset(new JackServer(dir + "/jackd.log", rate, period));
+        ASSERT_TRUE(server->waitUntilReady(deadline)) << readText(dir + "/jackd.log");
+    }
+
+    void TearDown() override
+    {
+        runs.clear();
+        server.reset();
+        if (!dir.empty())
+            std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // tarvex --no-gui --no-connect with the test's server and config folder.
+    ChildProcess& startTarvex(std::vector<std::string> arguments = {}, bool connect = false)
+    {
+        if (!connect)
+            arguments.insert(arguments.begin(), "--no-connect");
+        arguments.insert(arguments.begin(), { TARVEX_STANDALONE, "--no-gui" });
+        const std::string base = dir + "/tarvex-" + std::to_string(runs.size());
+        runs.emplace_back(new ChildProcess(arguments,
+                                           { { "XDG_CONFIG_HOME", dir + "/config" },
+                                             { "JACK_DEFAULT_SERVER", server->getName() } },
+                                           base + ".out", base + ".err"));
+        return *runs.back();
+    }
+    std::string outputOf(size_t run) const { return readText(dir + "/tarvex-" + std::to_string(run) + ".out"); }
+    std::string errorsOf(size_t run) const { return readText(dir + "/tarvex-" + std::to_string(run) + ".err"); }
+
+    // Ports of an inactive client refuse connections, so this also waits
+    // until tarvex runs (and catches its signals).
+    void connectOutputs(StereoRecorder& recorder) const
+    {
+        ASSERT_TRUE(connectWhenReady(recorder.getClient(), "tarvex:out_left", recorder.portName(0), deadline));
+        ASSERT_TRUE(connectWhenReady(recorder.getClient(), "tarvex:out_right", recorder.portName(1), deadline));
+    }
+
+    void waitUntilRunning()
+    {
+        StereoRecorder recorder(server->getName(), 1);
+        ASSERT_NE(recorder.getClient(), nullptr);
+        connectOutputs(recorder);
+    }
+
+    void terminate(ChildProcess& tarvex, int expectedCode = 0) const
+    {
+        tarvex.signal(SIGTERM);
+        ASSERT_TRUE(tarvex.waitForExit(deadline));
+        EXPECT_EQ(tarvex.exitCode(), expectedCode);
+    }
+
+    // tarvex-render on the same tone at the server's rate: the level of each
+    // output channel past the settling.
+    std::vector<double> renderedLevels(std::vector<std::string> settings = {})
+    {
+        const std::string in = dir + "/tone.wav";
+        const std::string out = dir + "/rendered.wav";
+        writeMono(in, rate, tone(rate, 1.6));
+        std::vector<std::string> arguments = { TARVEX_RENDER, in, out, "--plugin", TARVEX_PLUGIN };
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        ChildProcess render(arguments, {}, dir + "/render.out", dir + "/render.err");
+        EXPECT_TRUE(render.waitForExit(seconds(60)));
+        EXPECT_EQ(render.exitCode(), 0) << readText(dir + "/render.err");
+        std::vector<double> levels;
+        for (int c = 0; c < 2; ++c)
+            levels.push_back(rmsDecibels(readChannel(out, c), settleFrames, rate));
+        return levels;
+    }
+
+    // Plays the tone into tarvex and records one second of its outputs past the settling.
+    void recordTone(StereoRecorder& recorder, SineSource& source) const
+    {
+        ASSERT_NE(source.getClient(), nullptr);
+        ASSERT_NE(recorder.getClient(), nullptr);
+        ASSERT_TRUE(connectWhenReady(source.getClient(), source.portName(), "tarvex:in", deadline));
+        connectOutputs(recorder);
+        recorder.arm(settleFrames);
+        ASSERT_TRUE(recorder.waitUntilFull(deadline));
+    }
+
+    void expectRenderedLevel(const StereoRecorder& recorder, const std::vector<double>& rendered) const
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& live = recorder.channel(c);
+            EXPECT_EQ(countNonFinite(live), 0u) << "channel " << c;
+            const double level = rmsDecibels(live, 0, static_cast<size_t>(rate));
+            EXPECT_GT(level, -60.0) << "channel " << c;
+            EXPECT_NEAR(level, rendered[static_cast<size_t>(c)], 0.1) << "channel " << c;
+        }
+    }
+
+    std::string dir, statePath;
+    std::unique_ptr<JackServer> server;
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+};
+
+// The ports connected to `port`, sorted.
+std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port)
+{
+    std::vector<std::string> names;
+    if (const char** connected = jack_port_get_all_connections(client, jack_port_by_name(client, port.c_str())))
+    {
+        for (size_t i = 0; connected[i] != nullptr; ++i)
+            names.push_back(connected[i]);
+        jack_free(connected);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Wiring
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> input, left, right; // connections expected on each port of tarvex
+    std::vector<std::string> warnings;            // one line each on its standard error
+};
+// "@dir@" in an argument stands for the test's folder, where "tone.wav" is.
+
+void PrintTo(const Wiring& w, std::ostream* out)
+{
+    *out << w.what;
+}
+
+class TarvexWiring : public TarvexLive, public ::testing::WithParamInterface<Wiring>
+{
+};
+
+TEST_P(TarvexWiring, ConnectsItsPortsAsAsked)
+{
+    const Wiring& w = GetParam();
+    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    StereoRecorder recorder(server->getName(), 1);
+    ASSERT_NE(recorder.getClient(), nullptr);
+    writeMono(dir + "/tone.wav", rate, tone(rate, 0.1));
+    std::vector<std::string> arguments = w.arguments;
+    for (std::string& argument : arguments)
+        if (argument.rfind("@dir@", 0) == 0)
+            argument = dir + argument.substr(5);
+    // The first load report comes from the main loop, after every connection was made.
+    arguments.push_back("--stats");
+    ChildProcess& tarvex = startTarvex(arguments, true);
+    const auto limit = Clock::now() + deadline;
+    while (outputOf(0).find("DSP load") == std::string::npos && Clock::now() < limit)
+        usleep(10000);
+    ASSERT_NE(outputOf(0).find("DSP load"), std::string::npos) << errorsOf(0);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:in"), w.input);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:out_left"), w.left);
+    EXPECT_EQ(connectionsOf(recorder.getClient(), "tarvex:out_right"), w.right);
+    terminate(tarvex);
+    EXPECT_EQ(lines(errorsOf(0)), w.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexWiring,
+    ::testing::Values(
+        Wiring{ "PhysicalPortsByDefault", {}, { "system:capture_1" }, { "system:playback_1" }, { "system:playback_2" }, {} },
+        Wiring{ "NamedPorts",
+                { "--in", "sine:out", "--out", "recorder:left,recorder:right" },
+                { "sine:out" },
+                { "recorder:left" },
+                { "recorder:right" },
+                {} },
+        Wiring{ "OneOutputPort", { "--out", "recorder:right" }, { "system:capture_1" }, { "recorder:right" }, {}, {} },
+        Wiring{ "PlayedFileLeavesTheInputAlone",
+                { "--play", "@dir@/tone.wav" },
+                {},
+                { "system:playback_1" },
+                { "system:playback_2" },
+                {} },
+        Wiring{ "MissingPortsAreSaidAndTheRestConnected",
+                { "--in", "nowhere:out", "--out", "recorder:left,nowhere:in" },
+                {},
+                { "recorder:left" },
+                {},
+                { "tarvex: there is no JACK port nowhere:out", "tarvex: there is no JACK port nowhere:in" } }),
+    [](const ::testing::TestParamInfo<Wiring>& info) { return info.param.what; });
+
+TEST_F(TarvexLive, PlaysAtTheLevelTheOfflineRenderGives)
+{
+    const std::vector<double> rendered = renderedLevels();
+    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    StereoRecorder recorder(server->getName(), rate);
+    ChildProcess& tarvex = startTarvex();
+    recordTone(recorder, source);
+    expectRenderedLevel(recorder, rendered);
+    terminate(tarvex);
+    EXPECT_EQ(errorsOf(0), "");
+}
+
+// Played from a file, whose blocks tarvex sizes for the server's block
+// size: a block size it did not follow would come out silent.
+TEST_F(TarvexLive, FollowsABlockSizeChange)
+{
+    const std::vector<double> rendered = renderedLevels();
+    const std::string played = dir + "/tone-loop.wav";
+    writeMono(played, rate, tone(rate, 1.0));
+    StereoRecorder recorder(server->getName(), rate);
+    ASSERT_NE(recorder.getClient(), nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played });
+    connectOutputs(recorder);
+    ASSERT_EQ(jack_set_buffer_size(recorder.getClient(), 1024), 0);
+    const auto limit = Clock::now() + deadline;
+    while (recorder.getBufferSize() != 1024 && Clock::now() < limit)
+        usleep(10000);
+    ASSERT_EQ(recorder.getBufferSize(), 1024u);
+    recorder.arm(settleFrames);
+    ASSERT_TRUE(recorder.waitUntilFull(deadline));
+    expectRenderedLevel(recorder, rendered);
+    terminate(tarvex);
+}
+
+TEST_F(TarvexLive, PlaysALoopedFileConvertedToTheServerRate)
+{
+    const std::vector<double> rendered = renderedLevels();
+    // One second at 44.1 kHz holds a whole number of the tone's periods, so the loop is seamless.
+    const std::string played = dir + "/tone-44100.wav";
+    writeMono(played, 44100, tone(44100, 1.0));
+    StereoRecorder recorder(server->getName(), rate);
+    ASSERT_NE(recorder.getClient(), nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played });
+    connectOutputs(recorder);
+    recorder.arm(settleFrames);
+    ASSERT_TRUE(recorder.waitUntilFull(deadline));
+    expectRenderedLevel(recorder, rendered);
+    terminate(tarvex);
+}
+
+// The period is the server's 256 frames. An xrun can also come from the
+// machine (another program's load, a virtual machine's scheduling), which
+// tarvex cannot prevent; what tarvex answers for is its own time: no period
+// may be spent in its callback.
+TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
+{
+    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    StereoRecorder recorder(server->getName(), static_cast<size_t>(rate) * 10);
+    ChildProcess& tarvex = startTarvex({ "--stats" });
+    ASSERT_NE(source.getClient(), nullptr);
+    ASSERT_NE(recorder.getClient(), nullptr);
+    ASSERT_TRUE(connectWhenReady(source.getClient(), source.portName(), "tarvex:in", deadline));
+    connectOutputs(recorder);
+    recorder.arm(period * 16);
+    // The recording runs from the first period armed; xruns before it belong to the start-up.
+    usleep(100000);
+    const uint32_t xrunsBefore = recorder.getXruns();
+    ASSERT_TRUE(recorder.waitUntilFull(seconds(30)));
+    const uint32_t xruns = recorder.getXruns() - xrunsBefore;
+    terminate(tarvex);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(countNonFinite(recorder.channel(c)), 0u);
+    double peak = 0.0, average = 0.0;
+    int reports = 0;
+    for (const std::string& line : lines(outputOf(0)))
+    {
+        double load = 0.0, linePeak = 0.0;
+        if (std::sscanf(line.c_str(), "tarvex: DSP load %lf %% (peak %lf %%)", &load, &linePeak) == 2)
+        {
+            peak = std::max(peak, linePeak);
+            average += load;
+            ++reports;
+        }
+    }
+    ASSERT_GE(reports, 8) << outputOf(0);
+    average /= reports;
+    ::testing::Test::RecordProperty("tarvex_average_load_percent", std::to_string(average));
+    ::testing::Test::RecordProperty("tarvex_peak_load_percent", std::to_string(peak));
+    EXPECT_LT(peak, 100.0) << "tarvex spent a whole period in one callback";
+    if (xruns > 0 && peak < 100.0)
+        GTEST_SKIP() << "the server reported " << xruns << " xrun(s) while tarvex never used more than " << peak
+                     << " % of a period (average " << average << " %): this machine's scheduling, not tarvex";
+    EXPECT_EQ(xruns, 0u);
+}
+
+TEST_F(TarvexLive, SigtermSavesTheStateAndTheNextStartRestoresIt)
+{
+    // A bank whose program has Gain 8.2, written by the plug-in through tarvex-render.
+    const std::string bank = dir + "/bank.json";
+    writeMono(dir + "/short.wav", rate, tone(rate, 0.01));
+    ChildProcess render({ TARVEX_RENDER, dir + "/short.wav", dir + "/short-out.wav", "--plugin", TARVEX_PLUGIN,
+                          "--set", "Gain=8.2", "--save-bank", bank },
+                        {}, dir + "/render.out", dir + "/render.err");
+    ASSERT_TRUE(render.waitForExit(seconds(60)));
+    ASSERT_EQ(render.exitCode(), 0) << readText(dir + "/render.err");
+
+    ChildProcess& first = startTarvex({ "--bank", bank });
+    waitUntilRunning();
+    terminate(first);
+    EXPECT_NEAR(savedGain(statePath), 0.82f, 1e-6);
+
+    // Started without the bank, tarvex saves what it restored.
+    ChildProcess& second = startTarvex();
+    waitUntilRunning();
+    terminate(second);
+    EXPECT_NEAR(savedGain(statePath), 0.82f, 1e-6);
+    EXPECT_EQ(errorsOf(0) + errorsOf(1), "");
+}
+
+TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)
+{
+    const std::string corrupt = "{ \"Name\" : \"Default\", \"Programs\" : [ { \"Gain\" : 0.9";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/tarvex'").c_str()), 0);
+    std::ofstream(statePath) << corrupt;
+
+    ChildProcess& tarvex = startTarvex();
+    waitUntilRunning();
+    terminate(tarvex);
+
+    const std::vector<std::string> warning = lines(errorsOf(0));
+    ASSERT_EQ(warning.size(), 1u) << errorsOf(0);
+    const size_t at = warning[0].find(statePath + ".corrupt-");
+    ASSERT_NE(at, std::string::npos) << warning[0];
+    const std::string aside = warning[0].substr(at, warning[0].find(' ', at) - at);
+    EXPECT_EQ(readText(aside), corrupt);
+    EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+}
+
+TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
+{
+    ChildProcess& tarvex = startTarvex();
+    waitUntilRunning();
+    server->stop();
+    ASSERT_TRUE(tarvex.waitForExit(deadline));
+    EXPECT_NE(tarvex.exitCode(), 0);
+    EXPECT_NE(errorsOf(0).find("tarvex: the JACK server has gone away"), std::string::npos) << errorsOf(0);
+    EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+}
+
+// Needs no server, so it runs where jackd is not installed too. Nothing is
+// touched before the server is found: a state file that would be set aside
+// at start-up stays where it is.
+TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
+{
+    char pattern[] = "/tmp/tarvex-noserver-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/tarvex'").c_str()), 0);
+    std::ofstream(dir + "/config/tarvex/state.json") << "not a state";
+    {
+        ChildProcess tarvex({ TARVEX_STANDALONE, "--no-gui" },
+                            { { "XDG_CONFIG_HOME", dir + "/config" },
+                              { "JACK_DEFAULT_SERVER", "tarvex-test-absent-" + std::to_string(getpid()) } },
+                            dir + "/out", dir + "/err");
+        ASSERT_TRUE(tarvex.waitForExit(deadline));
+        EXPECT_NE(tarvex.exitCode(), 0);
+    }
+    EXPECT_EQ(readText(dir + "/err"),
+              "tarvex: no JACK server is running; start one (jackd -d alsa, or install pipewire-jack)\n");
+    EXPECT_EQ(readText(dir + "/out"), "");
+    EXPECT_EQ(readText(dir + "/config/tarvex/state.json"), "not a state");
+    EXPECT_EQ(std::system(("test $(ls '" + dir + "/config/tarvex' | wc -l) -eq 1").c_str()), 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace
+} // namespace tarvex
