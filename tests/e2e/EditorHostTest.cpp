@@ -65,7 +65,7 @@ TEST_F(EditorHost, AMissingOrStaleParentIsRefusedAndTheNextOpenWorks)
     const uintptr_t parent = x->createWindow(hostLeft, hostTop, 636, 488);
     ASSERT_TRUE(instance->openEditor(parent));
     editors.push_back(Editor {instance, parent, true});
-    EXPECT_TRUE(screenIsFreshRender(editors.back(), false, "after-stale-parent"));
+    EXPECT_TRUE(screenIsFreshRender(editors.back(), "after-stale-parent"));
 }
 
 TEST_F(EditorHost, OpenCloseAndReopenManyTimesLeavesNothingBehind)
@@ -77,7 +77,9 @@ TEST_F(EditorHost, OpenCloseAndReopenManyTimesLeavesNothingBehind)
     {
         ASSERT_TRUE(e.instance->openEditor(e.parent)) << i;
         if (i % 3 == 0)
+        {
             ASSERT_TRUE(e.instance->openEditor(e.parent)) << "opened again while open, " << i;
+        }
         for (int tick = 0; tick < i % 4; ++tick)
             e.instance->idle();
         e.instance->closeEditor();
@@ -89,7 +91,7 @@ TEST_F(EditorHost, OpenCloseAndReopenManyTimesLeavesNothingBehind)
     EXPECT_EQ(x->firstChild(e.parent), 0u);
     e.instance->setParameter(gain, 0.9f);
     ASSERT_TRUE(e.instance->openEditor(e.parent));
-    EXPECT_TRUE(screenIsFreshRender(e, false, "reopened"));
+    EXPECT_TRUE(screenIsFreshRender(e, "reopened", false, true));
 }
 
 TEST_F(EditorHost, SeveralEditorsOpenAtOnceOnOneThreadEachShowTheirOwnInstance)
@@ -101,9 +103,9 @@ TEST_F(EditorHost, SeveralEditorsOpenAtOnceOnOneThreadEachShowTheirOwnInstance)
     b.instance->setParameter(treble, 0.95f);
     c.instance->setParameter(loMids, 0.05f);
     idleTicks(2);
-    EXPECT_TRUE(screenIsFreshRender(a, false, "instance-a"));
-    EXPECT_TRUE(screenIsFreshRender(b, false, "instance-b"));
-    EXPECT_TRUE(screenIsFreshRender(c, false, "instance-c"));
+    EXPECT_TRUE(screenIsFreshRender(a, "instance-a", false, true));
+    EXPECT_TRUE(screenIsFreshRender(b, "instance-b", false, true));
+    EXPECT_TRUE(screenIsFreshRender(c, "instance-c", false, true));
 
     // A click on one instance's footswitch changes that instance only.
     Layout layout;
@@ -120,10 +122,10 @@ TEST_F(EditorHost, SeveralEditorsOpenAtOnceOnOneThreadEachShowTheirOwnInstance)
     b.open = false;
     a.instance->setParameter(gain, 0.6f);
     idleTicks(2);
-    EXPECT_TRUE(screenIsFreshRender(a, false, "instance-a-after"));
+    EXPECT_TRUE(screenIsFreshRender(a, "instance-a-after", false, true));
     a.instance->closeEditor();
     a.open = false;
-    EXPECT_TRUE(screenIsFreshRender(c, false, "instance-c-after"));
+    EXPECT_TRUE(screenIsFreshRender(c, "instance-c-after", false, true));
 }
 
 TEST_F(EditorHost, AHostThatDestroysItsWindowBeforeClosingTheEditor)
@@ -138,7 +140,7 @@ TEST_F(EditorHost, AHostThatDestroysItsWindowBeforeClosingTheEditor)
     e.parent = x->createWindow(hostLeft, hostTop, 636, 488);
     ASSERT_TRUE(e.instance->openEditor(e.parent));
     e.open = true;
-    EXPECT_TRUE(screenIsFreshRender(e, false, "after-parent-destroyed"));
+    EXPECT_TRUE(screenIsFreshRender(e, "after-parent-destroyed"));
 }
 
 TEST_F(EditorHost, AHostThatClosesThePlugInWithItsEditorStillOpen)
@@ -176,7 +178,7 @@ TEST_F(EditorHost, WithoutIdleTheWindowKeepsItsPictureAndNothingWaitsForIt)
 
     idleTicks(2);
     EXPECT_NE(screen(e).countDifferences(before), 0);
-    EXPECT_TRUE(screenIsFreshRender(e, false, "after-idle-resumed"));
+    EXPECT_TRUE(screenIsFreshRender(e, "after-idle-resumed", false, true));
 }
 
 TEST_F(EditorHost, AutomationFromTheAudioAndUIThreadsIsDrawnOnTheNextIdleTicks)
@@ -197,7 +199,7 @@ TEST_F(EditorHost, AutomationFromTheAudioAndUIThreadsIsDrawnOnTheNextIdleTicks)
     // Two ticks: the first takes the values to the knobs and draws them,
     // the second shows the preset marked modified.
     idleTicks(2);
-    const Image expected = Layout::render(e.instance->chunk(), false);
+    const Image expected = Layout::render(e.instance->chunk(), false, true);
     EXPECT_EQ(screen(e).countDifferences(expected), 0);
 }
 
@@ -242,7 +244,7 @@ TEST_F(EditorHost, KeysGoToTheFieldBeingEditedAndOnlyThose)
     idleTicks(2);
 
     // Typed on the keyboard: the field has them, the host does not.
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "Live"}));
+    ASSERT_TRUE(xdotool({"key", "End", "key", "--repeat", "10", "BackSpace", "type", "--delay", "5", "Live"}));
     ASSERT_TRUE(idleUntil([&] { return Layout::readBank(e.instance->chunk()).name == "Live"; }));
     EXPECT_EQ(x->takeKeyPresses(), 0);
 

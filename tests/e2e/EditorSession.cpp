@@ -143,10 +143,10 @@ Image EditorSession::screen(const Editor& editor)
     return x->capture(x->firstChild(editor.parent));
 }
 
-::testing::AssertionResult EditorSession::screenIsFreshRender(const Editor& editor, bool clipboardFull,
-                                                              const char* name)
+::testing::AssertionResult EditorSession::screenIsFreshRender(const Editor& editor, const char* name,
+                                                              bool clipboardFull, bool currentModified)
 {
-    const Image expected = Layout::render(editor.instance->chunk(false), clipboardFull);
+    const Image expected = Layout::render(editor.instance->chunk(false), clipboardFull, currentModified);
     // The window may still be drawing what the last steps changed.
     Image shown;
     idleUntil([&] {

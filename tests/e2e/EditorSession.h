@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +57,8 @@ protected:
     std::string sx(double x) const { return std::to_string(static_cast<int>(hostLeft + x)); }
     std::string sy(double y) const { return std::to_string(static_cast<int>(hostTop + y)); }
     bool click(double x, double y);
-    bool click(const CRect& r) { return click(r.getCenter().x, r.getCenter().y); }
+    bool click(const CPoint& p) { return click(p.x, p.y); }
+    bool click(const CRect& r) { return click(r.getCenter()); }
     bool drag(double x, double y, double dx, double dy);
     // Moves the pointer off every editor (no hover, no tooltip).
     bool pointerAway();
@@ -64,13 +66,15 @@ protected:
     Image screen(const Editor& editor);
     // What the window shows equals a fresh off-screen render of the state
     // the instance reports; on a difference both pictures are kept in /tmp.
-    ::testing::AssertionResult screenIsFreshRender(const Editor& editor, bool clipboardFull, const char* name);
+    ::testing::AssertionResult screenIsFreshRender(const Editor& editor, const char* name, bool clipboardFull = false,
+                                                   bool currentModified = false);
 
     std::unique_ptr<XServer> server;
     std::unique_ptr<X11Host> x;
     std::unique_ptr<TestHost> host;
     std::unique_ptr<ScratchDirectory> scratch;
-    std::vector<Editor> editors;
+    // A deque: references to its editors stay valid while more are opened.
+    std::deque<Editor> editors;
     std::string xdotoolPath;
 
 private:

@@ -168,7 +168,7 @@ TEST_F(EditorUser, KnobsSwitchesAndMenusChangeTheirParameterAndTellTheHost)
     ASSERT_TRUE(idleUntil([&] { return plugin().program() == 0; }));
 
     ASSERT_TRUE(pointerAway());
-    EXPECT_TRUE(screenIsFreshRender(*e, false, "controls"));
+    EXPECT_TRUE(screenIsFreshRender(*e, "controls", false, true));
 }
 
 TEST_F(EditorUser, ThePresetSectionEditsTheBankTheHostSaves)
@@ -232,7 +232,7 @@ TEST_F(EditorUser, ThePresetSectionEditsTheBankTheHostSaves)
     EXPECT_EQ(bank().name, "Live Set");
 
     ASSERT_TRUE(pointerAway());
-    EXPECT_TRUE(screenIsFreshRender(*e, true, "presets"));
+    EXPECT_TRUE(screenIsFreshRender(*e, "presets", true));
 }
 
 TEST_F(EditorUser, TheAboutViewOpensAndAClickAnywhereClosesIt)
@@ -248,7 +248,7 @@ TEST_F(EditorUser, TheAboutViewOpensAndAClickAnywhereClosesIt)
     // A click over a knob closes the overlay and leaves the knob alone.
     ASSERT_TRUE(click(layout->panelControl(1)));
     ASSERT_TRUE(pointerAway());
-    EXPECT_TRUE(screenIsFreshRender(*e, false, "about-closed"));
+    EXPECT_TRUE(screenIsFreshRender(*e, "about-closed"));
     EXPECT_EQ(plugin().parameters(), before);
 }
 
@@ -301,7 +301,7 @@ protected:
         EXPECT_EQ(plugin().chunk(), chunkBefore) << "nothing was loaded";
         ASSERT_TRUE(click(ok));
         ASSERT_TRUE(pointerAway());
-        EXPECT_TRUE(screenIsFreshRender(*e, false, "alert-closed"));
+        EXPECT_TRUE(screenIsFreshRender(*e, "alert-closed"));
     }
 
     std::string notABank;
@@ -367,7 +367,7 @@ TEST_F(BankFilesThroughTheChooser, LoadAndSave)
     EXPECT_EQ(Layout::readBank(content).name, "Five");
 
     ASSERT_TRUE(pointerAway());
-    EXPECT_TRUE(screenIsFreshRender(*e, false, "chooser"));
+    EXPECT_TRUE(screenIsFreshRender(*e, "chooser"));
 }
 
 class BankFilesThroughThePathField : public BankFiles
@@ -392,9 +392,13 @@ protected:
         ASSERT_TRUE(xdotool({"key", "End"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "2", rest}));
         if (withReturn)
+        {
             ASSERT_TRUE(xdotool({"key", "Return"}));
+        }
         else
+        {
             ASSERT_TRUE(click(layout->pathOk()));
+        }
     }
 };
 
@@ -418,7 +422,7 @@ TEST_F(BankFilesThroughThePathField, LoadAndSave)
     EXPECT_EQ(Layout::readBank(content).programs, bank().programs);
 
     ASSERT_TRUE(pointerAway());
-    EXPECT_TRUE(screenIsFreshRender(*e, false, "path-field"));
+    EXPECT_TRUE(screenIsFreshRender(*e, "path-field"));
 }
 
 } // namespace

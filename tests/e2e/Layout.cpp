@@ -3,6 +3,7 @@
 #include "core/File.h"
 #include "core/HeapBlock.h"
 #include "framework/AudioApplication.h"
+#include "presets/Program.h"
 #include "gui/DefaultGUIWrapper.h"
 #include "gui/OptionMenu.h"
 #include "gui/SettingsClipboard.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace tarvex::e2e {
 
@@ -152,8 +154,13 @@ CRect Layout::menuList(const CRect& menuRect, int entries)
     if (menu == editor->getPresetMenu())
     {
         AudioApplicationCore& core = *app->getCore();
-        while (core.getNumPrograms() < entries)
-            core.addProgram(core.copyCurrentProgram(), false);
+        for (int i = core.getNumPrograms(); i < entries; ++i)
+        {
+            // Programs are told apart by name.
+            Program program = core.copyCurrentProgram();
+            program.setName(String(("Program " + std::to_string(i)).c_str()));
+            core.addProgram(program, false);
+        }
         editor->updatePresetSection();
     }
     if (menu->getNbEntries() != entries)
@@ -175,13 +182,22 @@ double Layout::height() const
     return editor->getHeight();
 }
 
-Image Layout::render(const std::string& bankChunk, bool clipboardFull)
+Image Layout::render(const std::string& bankChunk, bool clipboardFull, bool currentModified)
 {
     std::unique_ptr<AudioApplication> app(createApplication());
+    AudioApplicationCore& core = *app->getCore();
     HeapBlock<char> bytes(bankChunk.size());
     std::memcpy(bytes.getData(), bankChunk.data(), bankChunk.size());
-    if (!app->getCore()->setState(bytes, false).isOK())
+    if (!core.setState(bytes, false).isOK())
         throw std::runtime_error("the chunk does not load");
+    if (currentModified)
+    {
+        // An edit there and back marks the preset without changing a value.
+        constexpr int gain = 1;
+        const float value = core.getParameter(gain)->getNormalisedValue();
+        core.setParameterValue(gain, value > 0.5f ? 0.0f : 1.0f);
+        core.setParameterValue(gain, value);
+    }
     if (clipboardFull)
         SettingsClipboard::copyFrom(app->getCore()->getCurrentProgram());
     else
@@ -238,10 +254,14 @@ bool Layout::writeBank(const std::string& path, const std::string& name, const s
     for (size_t i = 0; i < programs.size(); ++i)
     {
         if (i > 0)
-            core.addProgram(core.copyCurrentProgram(), true);
+        {
+            Program next = core.copyCurrentProgram();
+            next.setName(String(programs[i].c_str()));
+            core.addProgram(next, true);
+        }
+        core.setProgramName(String(programs[i].c_str()));
         core.setParameterValue(gain, static_cast<float>(i) / static_cast<float>(programs.size()));
         core.storeProgram();
-        core.setProgramName(String(programs[i].c_str()));
     }
     core.selectProgram(0, false);
     core.setBankName(String(name.c_str()));
