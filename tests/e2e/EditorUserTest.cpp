@@ -335,13 +335,18 @@ protected:
         ASSERT_TRUE(xdotool({"key", "Return"}));
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            std::string still;
-            idleFor(1500);
-            xdotool({"search", "--onlyvisible", "--name", title}, &still);
-            if (firstLine(still).empty())
+            if (idleUntil([&] { return !chooserShown(title); }, 3000))
                 return;
             xdotool({"windowfocus", "--sync", window, "key", "Return"});
         }
+        FAIL() << "the chooser does not take " << path;
+    }
+
+    bool chooserShown(const char* title)
+    {
+        std::string found;
+        xdotool({"search", "--onlyvisible", "--name", title}, &found);
+        return !firstLine(found).empty();
     }
 };
 

@@ -31,6 +31,7 @@ public:
 
     bool running() const { return pid > 0 && !display.empty(); }
     const std::string& getDisplay() const { return display; }
+    pid_t getPid() const { return pid; }
 
 private:
     pid_t pid = -1;

@@ -158,9 +158,19 @@ Image X11Host::capture(uintptr_t window)
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst && shot->red_mask == 0xff0000
+                     && shot->green_mask == 0xff00 && shot->blue_mask == 0xff;
     for (int py = 0; py < height; ++py)
+    {
+        uint32_t* row = image.pixels.data() + static_cast<size_t>(py) * width;
+        if (direct)
+            std::memcpy(row, shot->data + static_cast<size_t>(py) * shot->bytes_per_line, static_cast<size_t>(width) * 4);
+        else
+            for (int px = 0; px < width; ++px)
+                row[px] = static_cast<uint32_t>(XGetPixel(shot, px, py));
         for (int px = 0; px < width; ++px)
-            image.pixels[static_cast<size_t>(py) * width + px] = static_cast<uint32_t>(XGetPixel(shot, px, py)) & 0xffffff;
+            row[px] &= 0xffffff;
+    }
     XDestroyImage(shot);
     return image;
 }
