@@ -9,11 +9,18 @@ namespace tarvex {
 namespace {
 
 // A 1x1 surface whose context measures text outside any drawing; user-interface thread only.
+// Both are given back when the code is unloaded (hosts load and unload plug-ins many times).
+struct MeasuringContext
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    DrawContext context {surface};
+    ~MeasuringContext() { cairo_surface_destroy(surface); }
+};
+
 DrawContext& measuringContext()
 {
-    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    static DrawContext context(surface);
-    return context;
+    static MeasuringContext measuring;
+    return measuring.context;
 }
 
 } // namespace

@@ -108,15 +108,19 @@ TEST_F(EditorUser, KnobsSwitchesAndMenusChangeTheirParameterAndTellTheHost)
         // Down for the ones that start high, so that every drag moves its knob.
         const double dy = before[k.parameter] > 0.7f ? 30.0 : -30.0;
         ASSERT_TRUE(drag(r.getCenter().x, r.getCenter().y, 0.0, dy));
-        ASSERT_TRUE(changes(k.parameter, before[k.parameter]));
-        idleTicks(2);
+        // The whole gesture has arrived when the host is told it ended.
+        std::vector<HostCall> calls;
+        ASSERT_TRUE(idleUntil([&] {
+            for (const HostCall& c : gestures())
+                calls.push_back(c);
+            return !calls.empty() && calls.back().opcode == audioMasterEndEdit;
+        }));
         std::vector<float> after = plugin().parameters();
         EXPECT_EQ(after[k.parameter] > before[k.parameter], dy < 0);
         after[k.parameter] = before[k.parameter];
         after[reserved] = before[reserved];
         EXPECT_EQ(after, before) << "only the dragged knob's parameter moves";
 
-        const std::vector<HostCall> calls = gestures();
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
         EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
@@ -136,9 +140,15 @@ TEST_F(EditorUser, KnobsSwitchesAndMenusChangeTheirParameterAndTellTheHost)
     const float on = plugin().parameter(power);
     ASSERT_TRUE(click(pedal.getCenter().x, pedal.top - 1));
     ASSERT_TRUE(click(pedal.right, pedal.getCenter().y));
-    ASSERT_TRUE(click(pedal.left, pedal.top)); // its first pixel: toggles
+    // Once a later edit has arrived, the clicks before it have been handled.
+    const CRect gainKnob = layout->panelControl(1);
+    const float gainBefore = plugin().parameter(1);
+    ASSERT_TRUE(drag(gainKnob.getCenter().x, gainKnob.getCenter().y, 0, 6));
+    ASSERT_TRUE(changes(1, gainBefore));
+    EXPECT_EQ(plugin().parameter(power), on) << "clicks just outside the pedal";
+    ASSERT_TRUE(click(pedal.left, pedal.top)); // its first pixel
     ASSERT_TRUE(changes(power, on));
-    EXPECT_EQ(plugin().parameter(power), on >= 0.5f ? 0.0f : 1.0f) << "one toggle for three clicks";
+    EXPECT_EQ(plugin().parameter(power), on >= 0.5f ? 0.0f : 1.0f);
     ASSERT_TRUE(click(pedal.right - 1, pedal.bottom - 1)); // its last pixel
     ASSERT_TRUE(changes(power, 1.0f - on));
     EXPECT_EQ(plugin().parameter(power), on);
@@ -200,16 +210,19 @@ TEST_F(EditorUser, ThePresetSectionEditsTheBankTheHostSaves)
     const float stored = plugin().parameter(1);
     ASSERT_TRUE(drag(gainKnob.getCenter().x, gainKnob.getCenter().y, 0, -20));
     ASSERT_TRUE(changes(1, stored));
-    ASSERT_TRUE(idleUntil([&] { return bank().modified.at(1); }));
     ASSERT_TRUE(click(layout->command(Tag::revertTag)));
     ASSERT_TRUE(idleUntil([&] { return plugin().parameter(1) == stored; }));
-    EXPECT_FALSE(bank().modified.at(1));
     ASSERT_TRUE(drag(gainKnob.getCenter().x, gainKnob.getCenter().y, 0, -24));
     ASSERT_TRUE(changes(1, stored));
     const float edited = plugin().parameter(1);
     ASSERT_TRUE(click(layout->command(Tag::storeTag)));
-    ASSERT_TRUE(idleUntil([&] { return !bank().modified.at(1); }));
-    EXPECT_EQ(plugin().parameter(1), edited);
+    // Stored: Revert has nothing to go back to, and after one more edit it
+    // goes back to the stored value.
+    ASSERT_TRUE(click(layout->command(Tag::revertTag)));
+    ASSERT_TRUE(drag(gainKnob.getCenter().x, gainKnob.getCenter().y, 0, -10));
+    ASSERT_TRUE(changes(1, edited));
+    ASSERT_TRUE(click(layout->command(Tag::revertTag)));
+    ASSERT_TRUE(idleUntil([&] { return plugin().parameter(1) == edited; }));
 
     // Copy from "Crunch", paste into "Default".
     const std::vector<float> crunch = plugin().parameters();

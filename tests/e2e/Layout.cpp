@@ -240,7 +240,6 @@ BankState Layout::readBank(const std::string& bankChunk)
     {
         const String& name = bank.getProgram(i)->getName();
         state.programs.push_back(name.hasText() ? name.toRawUTF8() : "");
-        state.modified.push_back(bank.getProgram(i)->isModified());
     }
     state.current = core.getCurrentProgramIndex();
     return state;

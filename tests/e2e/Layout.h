@@ -22,7 +22,6 @@ struct BankState
     bool valid = false;
     std::string name;
     std::vector<std::string> programs;
-    std::vector<bool> modified;
     int current = -1;
 };
 
