@@ -1,6 +1,6 @@
 // The product's editor window off-screen (a window would only add the copy
 // of the dirty rectangles to the screen): opening it the first time in a
-// process (bitmaps decoded, fonts found) and again, an idle tick with
+// process (compiled-in bitmaps wrapped, fonts found) and again, an idle tick with
 // nothing changed, and one host automation change drawn by one idle tick.
 
 #include "framework/AudioApplication.h"

@@ -1,5 +1,7 @@
 #include "gui/kit/Bitmap.h"
 
+#include "gui/kit/RawBitmap.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,14 +33,14 @@ std::map<std::string, EmbeddedResource>& resources()
     return table;
 }
 
-// Decoded pictures by name; null for a resource that failed to decode. The
+// Pictures by name; null for a resource that is no picture. The
 // cache keeps one reference until the code is unloaded (a host may load and
 // unload a plug-in many times; each unload gives the pictures back).
-struct DecodedCache
+struct PictureCache
 {
     std::map<std::string, Bitmap*> bitmaps;
 
-    ~DecodedCache()
+    ~PictureCache()
     {
         for (auto& entry : bitmaps)
             if (entry.second != nullptr)
@@ -46,9 +48,9 @@ struct DecodedCache
     }
 };
 
-std::map<std::string, Bitmap*>& decoded()
+std::map<std::string, Bitmap*>& pictures()
 {
-    static DecodedCache cache;
+    static PictureCache cache;
     return cache.bitmaps;
 }
 
@@ -80,6 +82,34 @@ Bitmap* Bitmap::decode(const unsigned char* png, size_t size)
     return new Bitmap(s);
 }
 
+Bitmap* Bitmap::wrapRaw(const unsigned char* raw, size_t size)
+{
+    if (raw == nullptr || size < sizeof(RawBitmapHeader))
+        return nullptr;
+    RawBitmapHeader header;
+    std::memcpy(&header, raw, sizeof(header));
+    // Cairo's PNG loader makes only these two; both are rows of 32-bit pixels,
+    // so the blob must be aligned for that.
+    if (header.format != CAIRO_FORMAT_ARGB32 && header.format != CAIRO_FORMAT_RGB24)
+        return nullptr;
+    const auto format = static_cast<cairo_format_t>(header.format);
+    if (header.width <= 0 || header.height <= 0 || header.stride <= 0 || reinterpret_cast<uintptr_t>(raw) % 4 != 0
+        || header.stride != cairo_format_stride_for_width(format, header.width)
+        || (size - sizeof(header)) / static_cast<size_t>(header.stride) != static_cast<size_t>(header.height)
+        || (size - sizeof(header)) % static_cast<size_t>(header.stride) != 0)
+        return nullptr;
+    // Cairo only reads a surface it draws from, so the pixels can stay in the
+    // binary's read-only data: no copy, and pages of unseen frames never load.
+    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<unsigned char*>(raw + sizeof(header)), format,
+                                                             header.width, header.height, header.stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return new Bitmap(s);
+}
+
 bool Bitmap::registerResources(const EmbeddedResource* table, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -99,14 +129,19 @@ Bitmap* Bitmap::getShared(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    auto& cache = decoded();
+    auto& cache = pictures();
     auto it = cache.find(name);
     if (it == cache.end())
     {
         const EmbeddedResource* resource = findResource(name);
         if (resource == nullptr)
             return nullptr; // not cached: a table registered later may still bring it
-        it = cache.emplace(name, decode(resource->data, resource->size)).first;
+        uint32_t magic = 0;
+        if (resource->data != nullptr && resource->size >= sizeof(magic))
+            std::memcpy(&magic, resource->data, sizeof(magic));
+        Bitmap* picture = magic == RawBitmapHeader::magicValue ? wrapRaw(resource->data, resource->size)
+                                                               : decode(resource->data, resource->size);
+        it = cache.emplace(name, picture).first;
     }
     if (it->second != nullptr)
         it->second->remember();

@@ -9,7 +9,8 @@
 
 namespace tarvex {
 
-// One PNG compiled into the binary (see cmake/TarvexResources.cmake).
+// One file compiled into the binary (see cmake/TarvexResources.cmake): a
+// picture's ready pixels (gui/kit/RawBitmap.h), or the file's own bytes.
 struct EmbeddedResource
 {
     const char* name;
@@ -17,15 +18,17 @@ struct EmbeddedResource
     size_t size;
 };
 
-// A decoded picture, reference counted and shared. Pictures of compiled-in
-// resources are decoded once per process and shared by every editor that
-// asks for them; a view that holds one keeps its own reference.
+// A picture, reference counted and shared. Compiled-in pictures are drawn
+// straight from the binary's read-only pixels, wrapped once per process and
+// shared by every editor that asks for them; a view that holds one keeps its
+// own reference.
 class Bitmap : public CBaseObject
 {
 public:
     // A new reference to the shared picture of the resource `name`, or null
-    // when no resource has that name or its PNG does not decode. Decoding
-    // happens on the first request; a failure is remembered too.
+    // when no resource has that name or it is no picture (neither ready
+    // pixels nor a PNG that decodes). The picture is made on the first
+    // request; a failure is remembered too.
     static Bitmap* getShared(const char* name);
     // Decodes PNG bytes into a new picture (count 1), or null.
     static Bitmap* decode(const unsigned char* png, size_t size);
@@ -38,11 +41,15 @@ public:
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    // Premultiplied ARGB32.
+    // Premultiplied ARGB32 (RGB24 for a picture without alpha). A source
+    // only: a shared picture's pixels are read-only memory, never draw into it.
     cairo_surface_t* getSurface() const { return surface; }
 
 private:
     explicit Bitmap(cairo_surface_t* surface);
+    // The picture of ready pixels (gui/kit/RawBitmap.h), drawn from in place;
+    // null when the header does not describe exactly `size` bytes.
+    static Bitmap* wrapRaw(const unsigned char* raw, size_t size);
     ~Bitmap() override;
 
     cairo_surface_t* surface;

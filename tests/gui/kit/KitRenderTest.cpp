@@ -5,6 +5,7 @@
 #include "gui/kit/CTextLabel.h"
 #include "gui/kit/CViewContainer.h"
 #include "gui/kit/Font.h"
+#include "gui/kit/RawBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,85 @@ TEST(KitBitmapTest, MissingAndUndecodablePicturesGiveNull)
     EXPECT_EQ(Bitmap::decode(nullptr, 0), nullptr);
     const unsigned char truncated[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
     EXPECT_EQ(Bitmap::decode(truncated, sizeof(truncated)), nullptr);
+}
+
+TEST(KitBitmapTest, CompiledInPicturesAreCairosPixelsOfThePngsDrawnInPlace)
+{
+    for (const char* name : {"Filmstrip4.png", "Switch2.png", "Solid4.png"})
+    {
+        SCOPED_TRACE(name);
+        Bitmap* shared = Bitmap::getShared(name);
+        Bitmap* decoded = kittest::decodeFile(std::string(TARVEX_SOURCE_DIR "/tests/gui/kit/resources/") + name);
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_TRUE(kittest::samePicture(shared, decoded));
+        // No copy: the surface reads the binary's bytes.
+        EXPECT_EQ(cairo_image_surface_get_data(shared->getSurface()),
+                  Bitmap::findResource(name)->data + sizeof(RawBitmapHeader));
+        shared->forget();
+        decoded->forget();
+    }
+}
+
+// Ready pixels whose header does not describe them exactly are no picture.
+TEST(KitBitmapTest, MalformedReadyPixelsGiveNull)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t format, width, height, stride;
+        size_t pixelBytes;
+        size_t offset; // from 16-byte alignment
+        bool valid;
+    };
+    const Case cases[] = {
+        {"RawGood", CAIRO_FORMAT_ARGB32, 2, 2, 8, 16, 0, true},
+        {"RawGoodRgb", CAIRO_FORMAT_RGB24, 2, 2, 8, 16, 0, true},
+        {"RawStrideNotCairos", CAIRO_FORMAT_ARGB32, 2, 2, 12, 24, 0, false},
+        {"RawNegativeStride", CAIRO_FORMAT_ARGB32, 2, 2, -8, 16, 0, false},
+        {"RawPixelsMissing", CAIRO_FORMAT_ARGB32, 2, 2, 8, 12, 0, false},
+        {"RawPixelsLeftOver", CAIRO_FORMAT_ARGB32, 2, 2, 8, 20, 0, false},
+        {"RawNoPixelsAtAll", CAIRO_FORMAT_ARGB32, 2, 2, 8, 0, 0, false},
+        {"RawZeroWidth", CAIRO_FORMAT_ARGB32, 0, 2, 0, 0, 0, false},
+        {"RawNegativeHeight", CAIRO_FORMAT_ARGB32, 2, -2, 8, 16, 0, false},
+        {"RawFormatNotFromPng", CAIRO_FORMAT_A8, 4, 2, 4, 8, 0, false},
+        {"RawFormatUnknown", 99, 2, 2, 8, 16, 0, false},
+        {"RawMisaligned", CAIRO_FORMAT_ARGB32, 2, 2, 8, 16, 2, false},
+    };
+    constexpr size_t caseCount = sizeof(cases) / sizeof(cases[0]);
+    // The lookup keeps pointers to registered bytes for the life of the process.
+    alignas(16) static unsigned char storage[caseCount][64];
+    static EmbeddedResource table[caseCount];
+    for (size_t i = 0; i < caseCount; ++i)
+    {
+        RawBitmapHeader header {};
+        header.magic = RawBitmapHeader::magicValue;
+        header.format = cases[i].format;
+        header.width = cases[i].width;
+        header.height = cases[i].height;
+        header.stride = cases[i].stride;
+        unsigned char* blob = storage[i] + cases[i].offset;
+        std::memcpy(blob, &header, sizeof(header));
+        std::memset(blob + sizeof(header), 0x80, cases[i].pixelBytes);
+        table[i] = EmbeddedResource {cases[i].name, blob, sizeof(header) + cases[i].pixelBytes};
+    }
+    // A header cut short.
+    const EmbeddedResource truncated {"RawHeaderCutShort", storage[0], sizeof(RawBitmapHeader) - 4};
+    Bitmap::registerResources(table, caseCount);
+    Bitmap::registerResources(&truncated, 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bitmap* picture = Bitmap::getShared(c.name);
+        EXPECT_EQ(picture != nullptr, c.valid);
+        if (picture != nullptr)
+        {
+            EXPECT_EQ(picture->getWidth(), c.width);
+            EXPECT_EQ(picture->getHeight(), c.height);
+            picture->forget();
+        }
+    }
+    EXPECT_EQ(Bitmap::getShared("RawHeaderCutShort"), nullptr);
 }
 
 TEST(KitBitmapTest, ViewsWithoutTheirPictureDrawNothing)

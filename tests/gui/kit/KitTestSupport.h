@@ -1,9 +1,15 @@
 #pragma once
 
+#include "gui/kit/Bitmap.h"
 #include "gui/kit/CControl.h"
 #include "gui/kit/CFrame.h"
 
+#include <cairo.h>
+
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +93,31 @@ inline bool sameColour(const Colour& a, const Colour& b, int tolerance = 0)
 {
     auto near = [tolerance](int x, int y) { return x - y <= tolerance && y - x <= tolerance; };
     return near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue);
+}
+
+// The same pixels in the same format, row for row.
+inline bool samePicture(Bitmap* a, Bitmap* b)
+{
+    cairo_surface_t* sa = a->getSurface();
+    cairo_surface_t* sb = b->getSurface();
+    if (cairo_image_surface_get_format(sa) != cairo_image_surface_get_format(sb) || a->getWidth() != b->getWidth()
+        || a->getHeight() != b->getHeight())
+        return false;
+    const size_t rowBytes = static_cast<size_t>(a->getWidth()) * 4;
+    for (int y = 0; y < a->getHeight(); ++y)
+        if (std::memcmp(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa),
+                        cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb), rowBytes)
+            != 0)
+            return false;
+    return true;
+}
+
+// A PNG file decoded at run time, or null.
+inline Bitmap* decodeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Bitmap::decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 } // namespace kittest
