@@ -53,14 +53,6 @@ void EditorSession::TearDown()
     scratch.reset();
 }
 
-uintptr_t EditorSession::hostWindow(int left, int top)
-{
-    Instance* probe = host->load();
-    const ERect r = probe->editorRect();
-    host->unload(probe);
-    return x->createWindow(left, top, r.right - r.left, r.bottom - r.top);
-}
-
 EditorSession::Editor& EditorSession::openEditor(int left, int top)
 {
     Instance* instance = host->load();

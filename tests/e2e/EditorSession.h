@@ -39,8 +39,6 @@ protected:
 
     // A new instance with its editor open in a new host window at (left, top).
     Editor& openEditor(int left = hostLeft, int top = hostTop);
-    // A host window of the editor's size, not opened in.
-    uintptr_t hostWindow(int left = hostLeft, int top = hostTop);
     Editor* editorOf(Instance* instance);
 
     // One idle call to every open editor.
