@@ -99,8 +99,9 @@ public:
 
     std::intptr_t setChunk(std::string bytes, bool preset)
     {
-        bytes.reserve(1); // a real pointer even for no bytes
-        return call(effSetChunk, preset ? 1 : 0, static_cast<std::intptr_t>(bytes.size()), bytes.data());
+        char none = 0; // a real pointer even for no bytes
+        void* data = bytes.empty() ? &none : static_cast<void*>(bytes.data());
+        return call(effSetChunk, preset ? 1 : 0, static_cast<std::intptr_t>(bytes.size()), data);
     }
 
     std::string text(std::int32_t opcode, std::int32_t index = 0)

@@ -93,8 +93,9 @@ protected:
 
     static std::intptr_t setChunk(AEffect* effect, std::vector<char> bytes, bool preset)
     {
-        bytes.reserve(1); // a real pointer even for no bytes
-        return call(effect, effSetChunk, preset ? 1 : 0, static_cast<std::intptr_t>(bytes.size()), bytes.data());
+        char none = 0; // a real pointer even for no bytes
+        void* data = bytes.empty() ? &none : static_cast<void*>(bytes.data());
+        return call(effect, effSetChunk, preset ? 1 : 0, static_cast<std::intptr_t>(bytes.size()), data);
     }
 
     static std::vector<float> values(AEffect* effect)
