@@ -16,7 +16,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # For the programs the tests start (tarvex, tarvex-render), which have no
 # suppressions of their own compiled in.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 
 # The thread-race tests, in a ThreadSanitizer build of the product's libraries

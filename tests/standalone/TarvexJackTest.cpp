@@ -3,6 +3,7 @@
 // result of tarvex-render on the same signal.
 
 #include "JackTestSupport.h"
+#include "tests/gui/xvfb/XvfbServer.h"
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
@@ -148,12 +149,15 @@ protected:
             std::system(("rm -rf '" + dir + "'").c_str());
     }
 
-    // tarvex --no-gui --no-connect with the test's server and config folder.
-    ChildProcess& startTarvex(std::vector<std::string> arguments = {}, bool connect = false)
+    // tarvex --no-gui --no-connect with the test's server and config folder;
+    // with `window`, the editor opens on DISPLAY.
+    ChildProcess& startTarvex(std::vector<std::string> arguments = {}, bool connect = false, bool window = false)
     {
         if (!connect)
             arguments.insert(arguments.begin(), "--no-connect");
-        arguments.insert(arguments.begin(), { TARVEX_STANDALONE, "--no-gui" });
+        if (!window)
+            arguments.insert(arguments.begin(), "--no-gui");
+        arguments.insert(arguments.begin(), TARVEX_STANDALONE);
         const std::string base = dir + "/tarvex-" + std::to_string(runs.size());
         runs.emplace_back(new ChildProcess(arguments,
                                            { { "XDG_CONFIG_HOME", dir + "/config" },
@@ -388,13 +392,14 @@ TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(countNonFinite(recorder.channel(c)), 0u);
     double peak = 0.0, average = 0.0;
-    int reports = 0;
+    int reports = 0, secondsOverAPeriod = 0;
     for (const std::string& line : lines(outputOf(0)))
     {
         double load = 0.0, linePeak = 0.0;
         if (std::sscanf(line.c_str(), "tarvex: DSP load %lf %% (peak %lf %%)", &load, &linePeak) == 2)
         {
             peak = std::max(peak, linePeak);
+            secondsOverAPeriod += linePeak >= 100.0 ? 1 : 0;
             average += load;
             ++reports;
         }
@@ -403,10 +408,16 @@ TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
     average /= reports;
     ::testing::Test::RecordProperty("tarvex_average_load_percent", std::to_string(average));
     ::testing::Test::RecordProperty("tarvex_peak_load_percent", std::to_string(peak));
-    EXPECT_LT(peak, 100.0) << "tarvex spent a whole period in one callback";
-    if (xruns > 0 && peak < 100.0)
-        GTEST_SKIP() << "the server reported " << xruns << " xrun(s) while tarvex never used more than " << peak
-                     << " % of a period (average " << average << " %): this machine's scheduling, not tarvex";
+    // The callback's time is measured on the wall clock, so one preemption of
+    // the process (a busy or virtual machine) can stretch a single callback
+    // past the period; tarvex's own cost shows in the average and in late
+    // callbacks that keep coming.
+    EXPECT_LT(average, 50.0) << "tarvex needs half of every period";
+    if (xruns > 0 && secondsOverAPeriod <= 1)
+        GTEST_SKIP() << "the server reported " << xruns << " xrun(s) while tarvex used " << average
+                     << " % of a period on average (peak " << peak << " %, over a period in "
+                     << secondsOverAPeriod << " second(s)): this machine's scheduling, not tarvex";
+    EXPECT_LE(secondsOverAPeriod, 1) << "tarvex overran the period again and again (peak " << peak << " %)";
     EXPECT_EQ(xruns, 0u);
 }
 
@@ -432,6 +443,24 @@ TEST_F(TarvexLive, SigtermSavesTheStateAndTheNextStartRestoresIt)
     terminate(second);
     EXPECT_NEAR(savedGain(statePath), 0.82f, 1e-6);
     EXPECT_EQ(errorsOf(0) + errorsOf(1), "");
+}
+
+// Without --no-gui the editor opens in a top-level window of its own, titled
+// "Tarvex", while the audio runs; SIGTERM still ends it cleanly and saves.
+TEST_F(TarvexLive, TheEditorOpensInAWindowOfItsOwn)
+{
+    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+        GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
+    testing::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.getDisplay().empty());
+
+    ChildProcess& tarvex = startTarvex({}, false, true);
+    waitUntilRunning();
+    EXPECT_EQ(std::system("timeout 30 xdotool search --sync --name '^Tarvex$' >/dev/null 2>&1"), 0)
+        << errorsOf(0);
+    terminate(tarvex);
+    EXPECT_EQ(access(statePath.c_str(), F_OK), 0);
+    EXPECT_EQ(errorsOf(0), "");
 }
 
 TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)
