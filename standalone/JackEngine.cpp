@@ -6,10 +6,25 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
 namespace tarvex {
+
+namespace {
+
+// The callback's own processor time: unlike the wall clock it does not count
+// the time the thread was preempted (a busy or virtual machine), so the load
+// shown is what tarvex costs. One clock read: no lock, no I/O.
+int64_t threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
 
 namespace {
 
@@ -194,7 +209,7 @@ void JackEngine::process(jack_nframes_t frames)
         gate.leave();
         return;
     }
-    const auto started = std::chrono::steady_clock::now();
+    const int64_t started = threadCpuNanoseconds();
     float* in;
     if (looper != nullptr)
     {
@@ -208,9 +223,9 @@ void JackEngine::process(jack_nframes_t frames)
     float* outs[2] = { static_cast<float*>(jack_port_get_buffer(outputs[0], frames)),
                        static_cast<float*>(jack_port_get_buffer(outputs[1], frames)) };
     core->process(ins, outs, 2, 2, static_cast<int>(frames));
-    const auto finished = std::chrono::steady_clock::now();
+    const int64_t finished = threadCpuNanoseconds();
     const int64_t period = static_cast<int64_t>(frames) * 1000000000 / sampleRate;
-    meter.add(std::chrono::duration_cast<std::chrono::nanoseconds>(finished - started).count(), period);
+    meter.add(finished - started, period);
     gate.leave();
 }
 
