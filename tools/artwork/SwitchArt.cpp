@@ -146,8 +146,8 @@ Rgba ledSample(double x, double y, bool on)
         if (on) {
             c = mix(Colour { 1.0, 0.86, 0.78 }, kLedRed, smoothstep(0.0, 0.95, u));
             const Vec3 h = normalised(lightDirection() + Vec3 { 0, 0, 1 });
-            const double spec = 0.5 * std::pow(std::max(0.0, dot(n, h)), 60.0);
-            c = c + Colour { spec, spec, spec };
+            const double specular = 0.5 * std::pow(std::max(0.0, dot(n, h)), 60.0);
+            c = c + Colour { specular, specular, specular };
         } else {
             c = plastic(rgb(96, 14, 12), n, 0.55, 0.85, 70.0);
         }
