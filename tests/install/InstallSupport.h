@@ -100,9 +100,16 @@ inline std::set<std::string> installedFiles(bool withStandalone)
         "bin/tarvex-render",
         "bin/tarvex-make-di",
         "share/tarvex/banks/Factory.json",
+        "share/man/man1/tarvex.1.gz",
+        "share/man/man1/tarvex-render.1.gz",
+        "share/man/man1/tarvex-make-di.1.gz",
     };
-    if (withStandalone)
+    if (withStandalone) {
         files.insert("bin/tarvex");
+        files.insert("share/applications/tarvex.desktop");
+        for (const char* size : { "16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256" })
+            files.insert(std::string("share/icons/hicolor/") + size + "/apps/tarvex.png");
+    }
     return files;
 }
 

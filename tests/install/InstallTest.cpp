@@ -1,12 +1,14 @@
 // `cmake --install` into a scratch prefix (through DESTDIR, so that anything
-// outside the prefix would show): the tree, and the installed programs
-// running from there with the installed plug-in and factory bank.
+// outside the prefix would show): the tree, the installed programs running
+// from there with the installed plug-in and factory bank, the manual pages
+// against --help, and the desktop entry.
 
 #include "tests/install/InstallSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -14,6 +16,30 @@ namespace tarvex::test {
 namespace {
 
 constexpr const char* kPrefix = "/opt/tarvex-check";
+
+// Every "--word" or "--two-words" in the text.
+std::set<std::string> longOptions(const std::string& text)
+{
+    std::set<std::string> options;
+    for (size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+            ++end;
+        while (end > at + 2 && text[end - 1] == '-')
+            --end;
+        if (end > at + 2)
+            options.insert(text.substr(at, end - at));
+        at = end > at + 2 ? end : at + 2;
+    }
+    return options;
+}
+
+std::string unescapedRoff(std::string text)
+{
+    for (size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
+        text.replace(at, 2, "-");
+    return text;
+}
 
 class Installed : public ::testing::Test {
 protected:
@@ -118,6 +144,65 @@ TEST_F(Installed, TheRendererLooksForThePlugInBesideItsOwnFolder)
     const ProgramRun r = run({ elsewhere + "/bin/tarvex-render", "--list" });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(elsewhere + "/bin/../lib/vst/Tarvex.so"), std::string::npos) << r.err;
+}
+
+TEST_F(Installed, ManualPagesDocumentTheOptionsThatHelpLists)
+{
+    std::vector<std::string> programs = { "tarvex-render", "tarvex-make-di" };
+    if (TARVEX_HAS_STANDALONE)
+        programs.push_back("tarvex");
+    const std::string groff = programPath("groff");
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        const ProgramRun help = run({ at("bin/" + program), "--help" });
+        ASSERT_EQ(help.exitCode, 0) << help.err;
+        const ProgramRun page = run({ "gzip", "-dc", at("share/man/man1/" + program + ".1.gz") });
+        ASSERT_EQ(page.exitCode, 0) << page.err;
+        std::string upper = program;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(page.out.rfind(".TH " + upper + " 1 ", 0), 0u);
+
+        std::set<std::string> documented = longOptions(unescapedRoff(page.out));
+        documented.erase("--help");
+        EXPECT_EQ(documented, longOptions(help.out));
+
+        if (!groff.empty()) {
+            std::ofstream(logs + "/page.1") << page.out;
+            const ProgramRun checked = run({ groff, "-man", "-ww", "-z", logs + "/page.1" });
+            EXPECT_EQ(checked.exitCode, 0);
+            EXPECT_EQ(checked.err, "") << "groff's warnings";
+        }
+    }
+}
+
+TEST_F(Installed, TheDesktopEntryStartsTheStandaloneWithItsIcon)
+{
+    if (!TARVEX_HAS_STANDALONE)
+        GTEST_SKIP() << "tarvex is not built (no libjack)";
+    const std::string entry = readFile(at("share/applications/tarvex.desktop"));
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(entry);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "[Desktop Entry]");
+    while (std::getline(lines, line))
+        if (const size_t equals = line.find('='); equals != std::string::npos)
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(keys["Exec"], "tarvex");
+    EXPECT_EQ(access(at("bin/" + keys["Exec"]).c_str(), X_OK), 0);
+    EXPECT_EQ(keys["Icon"], "tarvex");
+    EXPECT_EQ(access(at("share/icons/hicolor/48x48/apps/" + keys["Icon"] + ".png").c_str(), R_OK), 0);
+    EXPECT_EQ(keys["Categories"], "AudioVideo;Audio;");
+    EXPECT_FALSE(keys["Name"].empty());
+    EXPECT_FALSE(keys["Comment"].empty());
+    const std::string validate = programPath("desktop-file-validate");
+    if (!validate.empty()) {
+        const ProgramRun r = run({ validate, at("share/applications/tarvex.desktop") });
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out + r.err, "");
+    }
 }
 
 } // namespace
