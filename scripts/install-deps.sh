@@ -12,6 +12,7 @@ PACKAGES=(
   libcairo2-dev libx11-dev libfontconfig-dev fonts-liberation2
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick zenity
+  lintian
   python3
 )
 

@@ -103,6 +103,8 @@ inline std::set<std::string> installedFiles(bool withStandalone)
         "share/man/man1/tarvex.1.gz",
         "share/man/man1/tarvex-render.1.gz",
         "share/man/man1/tarvex-make-di.1.gz",
+        "share/doc/tarvex/copyright",
+        "share/doc/tarvex/changelog.gz",
     };
     if (withStandalone) {
         files.insert("bin/tarvex");
