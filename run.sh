@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release configuration, installs the plug-in
-# into ~/.vst and renders a demo guitar DI through it.
+# Installs what is missing, builds the release configuration, installs for the
+# current user without root (the plug-in into ~/.vst, the programs, factory bank,
+# manual pages and menu entry under ~/.local) and renders a demo guitar DI through
+# the installed plug-in.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,6 +12,7 @@ BUILD_DIR=${TARVEX_BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
 VST_DIR=${TARVEX_VST_DIR:-$HOME/.vst}
 LV2_DIR=${TARVEX_LV2_DIR:-$HOME/.lv2}
+USER_PREFIX=${TARVEX_USER_PREFIX:-$HOME/.local}
 DEMO_DIR=demo-output
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTARVEX_TESTS=OFF >/dev/null
@@ -36,6 +39,10 @@ mkdir -p "$VST_DIR"
 install -m 0755 "$PLUGIN" "$VST_DIR/Tarvex.so"
 echo
 echo "Installed the plug-in: $VST_DIR/Tarvex.so"
+# Everything but the plug-in, under ~/.local as the desktop and man expect it.
+cmake --install "$BUILD_DIR" --prefix "$USER_PREFIX" --component Unspecified >/dev/null
+echo "Installed the programs into $USER_PREFIX/bin and the factory bank into"
+echo "  $USER_PREFIX/share/tarvex/banks/Factory.json (all files: $BUILD_DIR/install_manifest_Unspecified.txt)"
 
 # The LV2 bundle goes to ~/.lv2 as one folder, which is how LV2 hosts find it.
 BUNDLE="$BUILD_DIR/Tarvex.lv2"

@@ -15,7 +15,9 @@
 #include "gui/kit/CTextEdit.h"
 #include "gui/kit/CTextLabel.h"
 
+#include <algorithm>
 #include <string>
+#include <strings.h>
 
 namespace tarvex {
 
@@ -114,6 +116,20 @@ String trimmedOfSpaces(const String& text)
         return String("");
     const size_t last = s.find_last_not_of(' ');
     return String(s.substr(first, last - first + 1).c_str());
+}
+
+// The Load chooser opens on its JSON filter, so Save proposes a name that
+// filter shows. The bank name may come from a loaded file: it names a file,
+// never a folder.
+std::string proposedBankFileName(std::string bankName)
+{
+    std::replace(bankName.begin(), bankName.end(), '/', '-');
+    if (bankName.empty())
+        return bankName;
+    const std::string extension = ".json";
+    const bool hasExtension = bankName.size() > extension.size()
+        && strcasecmp(bankName.c_str() + bankName.size() - extension.size(), extension.c_str()) == 0;
+    return hasExtension ? bankName : bankName + extension;
 }
 
 } // namespace
@@ -620,7 +636,8 @@ void DefaultGUIWrapper::runFileSelector(bool forSaving)
     selector->addFileExtension(json);
     if (forSaving)
     {
-        selector->setDefaultSaveName(bankNameField != nullptr ? bankNameField->getText().c_str() : "");
+        selector->setDefaultSaveName(
+            proposedBankFileName(bankNameField != nullptr ? bankNameField->getText().c_str() : "").c_str());
         selector->setTitle("Save sound bank as...");
     }
     else

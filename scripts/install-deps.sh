@@ -13,6 +13,7 @@ PACKAGES=(
   lv2-dev liblilv-dev lilv-utils sordi lv2file jalv
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick zenity
+  lintian
   python3
 )
 

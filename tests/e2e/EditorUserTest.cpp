@@ -355,6 +355,23 @@ protected:
         FAIL() << "the chooser does not take " << path;
     }
 
+    // Accepts what the chooser titled `title` proposes.
+    void acceptProposal(const char* title)
+    {
+        std::string found;
+        ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", title}, &found));
+        const std::string window = firstLine(found);
+        ASSERT_FALSE(window.empty());
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            idleFor(attempt == 0 ? 600 : 0);
+            xdotool({"windowfocus", "--sync", window, "key", "Return"});
+            if (idleUntil([&] { return !chooserShown(title); }, 3000))
+                return;
+        }
+        FAIL() << "the chooser does not take its proposal";
+    }
+
     bool chooserShown(const char* title)
     {
         std::string found;
@@ -375,14 +392,22 @@ TEST_F(BankFilesThroughTheChooser, LoadAndSave)
     choose("Choose a sound bank file", fiveBank, false);
     expectTheFiveProgramsReachTheHost();
 
-    const std::string saved = scratch->file("saved.json");
+    // Save proposes the bank's name as a JSON file, in HOME (the scratch folder).
+    const std::string proposed = scratch->file("Five.json");
     ASSERT_TRUE(click(layout->command(Tag::saveTag)));
-    choose("Save sound bank as", saved, true);
-    ASSERT_TRUE(idleUntil([&] { return fileExists(saved); }, 10000));
+    acceptProposal("Save sound bank as");
     std::string content;
-    ASSERT_TRUE(idleUntil([&] { return readFile(saved, content) && Layout::readBank(content).valid; }));
+    ASSERT_TRUE(idleUntil([&] { return readFile(proposed, content) && Layout::readBank(content).valid; }, 10000));
     EXPECT_EQ(Layout::readBank(content).programs, bank().programs);
     EXPECT_EQ(Layout::readBank(content).name, "Five");
+
+    // A name typed without an extension is kept as typed.
+    const std::string saved = scratch->file("saved");
+    ASSERT_TRUE(click(layout->command(Tag::saveTag)));
+    choose("Save sound bank as", saved, true);
+    ASSERT_TRUE(idleUntil([&] { return readFile(saved, content) && Layout::readBank(content).valid; }, 10000));
+    EXPECT_EQ(Layout::readBank(content).programs, bank().programs);
+    EXPECT_FALSE(fileExists(saved + ".json"));
 
     ASSERT_TRUE(pointerAway());
     EXPECT_TRUE(screenIsFreshRender(*e, "chooser"));
@@ -402,13 +427,16 @@ protected:
         setenv("PATH", empty.c_str(), 1);
     }
 
-    // The field starts with HOME and, when saving, the bank's name.
+    // The field starts with HOME and, when saving, the bank's name as a JSON file.
     void typeIntoPathField(const std::string& rest, bool withReturn)
     {
         idleTicks(3);
         ASSERT_TRUE(click(layout->pathField().right - 3, layout->pathField().getCenter().y));
         ASSERT_TRUE(xdotool({"key", "End"}));
-        ASSERT_TRUE(xdotool({"type", "--delay", "2", rest}));
+        if (!rest.empty())
+        {
+            ASSERT_TRUE(xdotool({"type", "--delay", "2", rest}));
+        }
         if (withReturn)
         {
             ASSERT_TRUE(xdotool({"key", "Return"}));
@@ -433,7 +461,7 @@ TEST_F(BankFilesThroughThePathField, LoadAndSave)
     expectTheFiveProgramsReachTheHost();
 
     ASSERT_TRUE(click(layout->command(Tag::saveTag)));
-    typeIntoPathField(".json", true);
+    typeIntoPathField("", true);
     const std::string saved = scratch->file("Five.json");
     std::string content;
     ASSERT_TRUE(idleUntil([&] { return readFile(saved, content) && Layout::readBank(content).valid; }));

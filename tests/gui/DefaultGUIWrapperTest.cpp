@@ -527,7 +527,7 @@ TEST_F(BankFileTest, SaveThenLoadBringsTheBankBackAndAFailedSaveShowsItsAlert)
 {
     WrapperWindow w;
     w.core.setProgramName("Saved");
-    choose(w, DefaultGUIWrapper::saveTag, U".json"); // after the default name: the bank's, "Default"
+    choose(w, DefaultGUIWrapper::saveTag, U""); // the proposal: the bank's name, "Default", as a JSON file
     EXPECT_EQ(w.window.frame()->getModalView(), nullptr);
     files.push_back(directory + "/Default.json");
     std::ifstream saved(directory + "/Default.json");
@@ -539,10 +539,42 @@ TEST_F(BankFileTest, SaveThenLoadBringsTheBankBackAndAFailedSaveShowsItsAlert)
     EXPECT_EQ(text(w.core.getProgramName(0)), "Saved");
     EXPECT_EQ(w.menuEntries(), std::vector<std::string> {"Saved"});
 
-    // The field starts at HOME/Default, which is no folder.
+    // The field starts at HOME/Default.json, which is no folder.
     choose(w, DefaultGUIWrapper::saveTag, U"/x.json");
     EXPECT_EQ(w.dialogTexts(),
               (std::vector<std::string> {"ERROR", "An error has occurred while trying to ", "save the bank."}));
+}
+
+// The Load chooser shows JSON files only, so Save proposes one; a bank name
+// from a loaded file never points the proposal into another folder.
+TEST_F(BankFileTest, SaveProposesTheBankNameAsAJSONFile)
+{
+    const struct
+    {
+        std::u32string bankName;
+        std::string proposed;
+    } cases[] = {
+        {U"Live set", "Live set.json"},
+        {U"Gig.JSON", "Gig.JSON"},
+        {U"../up/there", "..-up-there.json"},
+        {U"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        WrapperWindow w;
+        CTextEdit* field = w.wrapper.getBankNameField();
+        w.click(field);
+        for (int i = 0; i < 7; ++i)
+            w.window.key(VirtualKey::back);
+        w.window.type(c.bankName);
+        w.window.key(VirtualKey::enter);
+        w.clickButton(DefaultGUIWrapper::saveTag);
+        w.window.idle();
+        auto* pathField = dynamic_cast<CTextEdit*>(w.window.frame()->getFocusView());
+        ASSERT_NE(pathField, nullptr);
+        EXPECT_EQ(pathField->getText(), directory + "/" + c.proposed) << c.proposed;
+        w.window.key(VirtualKey::escape);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // host would, checked against the core it is built from and against the VST
 // plug-in, which shares that core.
 
+#include "core/File.h"
+#include "core/HeapBlock.h"
 #include "framework/AudioApplicationCore.h"
 #include "framework/AudioApplicationParameter.h"
 #include "product/TarvexApplication.h"
@@ -553,25 +555,35 @@ TEST(LV2State, PortValuesDoNotUndoAProgramLoadedInsideTheCore)
     EXPECT_NE(bankText(lv2).find("{ \"Treble\" : 0.900000 }"), std::string::npos);
 }
 
-TEST(LV2Presets, TheShippedBanksProgramsAreBundlePresetsThatLoad)
+TEST(LV2Presets, TheFactoryBanksProgramsAreBundlePresetsThatLoad)
 {
+    std::unique_ptr<AudioApplicationCore> factory(createApplicationCore());
+    ASSERT_TRUE(factory->loadBank(File(TARVEX_SOURCE_DIR "/presets/banks/Factory.json")).isOK());
     LV2World world;
     LilvNodes* presets = lilv_plugin_get_related(world.plugin, world.node(LV2_PRESETS__Preset));
-    std::unique_ptr<AudioApplicationCore> core(createApplicationCore());
-    ASSERT_GE(lilv_nodes_size(presets), static_cast<unsigned>(core->getNumPrograms()));
+    EXPECT_EQ(lilv_nodes_size(presets), static_cast<unsigned>(factory->getNumPrograms()));
     lilv_nodes_free(presets);
 
-    LV2Instance lv2(world, 48000.0, 512);
-    lv2.control("gain") = 9.5f;
-    renderLv2(lv2, testSignal(512, 48000.0), 512);
-    const std::string name = core->getProgramName(0).toRawUTF8();
-    ASSERT_TRUE(lv2.loadPreset(name));
-    EXPECT_FLOAT_EQ(lv2.control("gain"), 5.0f);
-    renderLv2(lv2, testSignal(512, 48000.0), 512);
-    // The program as the bank holds it, not modified by the ports' values.
-    LV2Instance fresh(world, 48000.0, 512);
-    renderLv2(fresh, testSignal(512, 48000.0), 512);
-    EXPECT_EQ(bankText(lv2), bankText(fresh));
+    for (int p : { 0, factory->getNumPrograms() - 1 })
+    {
+        const std::string name = factory->getProgramName(p).toRawUTF8();
+        SCOPED_TRACE(name);
+        LV2Instance lv2(world, 48000.0, 512);
+        lv2.control("gain") = 9.5f;
+        renderLv2(lv2, testSignal(512, 48000.0), 512);
+        ASSERT_TRUE(lv2.loadPreset(name));
+        factory->selectProgram(p, true);
+        const AudioApplicationParameter* gain = factory->getParameter(1);
+        EXPECT_FLOAT_EQ(lv2.control("gain"), 10.0f * gain->getNormalisedValue());
+        renderLv2(lv2, testSignal(512, 48000.0), 512);
+        // The current program is the preset's, named so, and not modified by
+        // the port values that came with it.
+        HeapBlock<char> program;
+        factory->getState(program, true);
+        const std::string bank = bankText(lv2);
+        EXPECT_NE(bank.find(std::string(program.getData(), static_cast<size_t>(program.getSize()))), std::string::npos)
+            << bank;
+    }
 }
 
 } // namespace

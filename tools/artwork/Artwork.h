@@ -14,6 +14,8 @@ double knobFrameAngle(int frame);
 cairo_surface_t* drawKnobStrip();
 cairo_surface_t* drawMetalSwitch();
 cairo_surface_t* drawFootswitch();
+// The application icon, size x size pixels.
+cairo_surface_t* drawIcon(int size);
 
 struct PanelPictures {
     cairo_surface_t* background = nullptr;

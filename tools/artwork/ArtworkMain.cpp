@@ -2,6 +2,7 @@
 // same program on the same system libraries writes the same bytes on every run.
 //
 //   tarvex-make-artwork <output folder> [--preview <file.png>]
+//   tarvex-make-artwork --icons <output folder>
 //
 // The preview is the whole window as the editor will compose it (background, panel,
 // knobs, switches), for checking the alignment by eye.
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -81,10 +83,30 @@ bool savePreview(const std::string& path, cairo_surface_t* background, cairo_sur
     return ok;
 }
 
+// The application icon at the desktop's usual sizes, as hicolor/NxN/apps/tarvex.png.
+bool saveIcons(const std::string& folder)
+{
+    bool ok = true;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        const std::string apps = folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code error;
+        std::filesystem::create_directories(apps, error);
+        cairo_surface_t* icon = drawIcon(size);
+        ok = save(icon, apps, "tarvex.png") && ok;
+        cairo_surface_destroy(icon);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--icons") {
+        const bool ok = saveIcons(argv[2]);
+        cairo_debug_reset_static_data();
+        return ok ? 0 : 1;
+    }
     std::string folder, preview;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -98,7 +120,8 @@ int main(int argc, char** argv)
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: tarvex-make-artwork <output folder> [--preview <file.png>]\n");
+        std::fprintf(stderr, "usage: tarvex-make-artwork <output folder> [--preview <file.png>]\n"
+                             "       tarvex-make-artwork --icons <output folder>\n");
         return 2;
     }
 

@@ -20,6 +20,27 @@ using namespace tarvex;
 
 namespace {
 
+// Installed under a prefix, the plug-in lies in ../lib/vst beside bin/; installed for
+// the user (run.sh), in ~/.vst; otherwise the build tree's.
+std::string defaultPlugin()
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string path(self, static_cast<size_t>(length));
+        path.erase(path.find_last_of('/') + 1);
+        path += "../lib/vst/Tarvex.so";
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        const std::string path = std::string(home) + "/.vst/Tarvex.so";
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return TARVEX_DEFAULT_PLUGIN;
+}
+
 const char* const kUsage =
     "usage: tarvex-render IN OUT [--set NAME=VALUE]... [--bank FILE] [--program N]\n"
     "                     [--save-bank FILE] [--block N] [--double] [--plugin PATH] [--mono-out]\n"
@@ -33,7 +54,8 @@ const char* const kUsage =
     "  --save-bank FILE  write the plug-in's bank after rendering\n"
     "  --block N         frames per processing call (default 1024)\n"
     "  --double          process in 64-bit floating point\n"
-    "  --plugin PATH     the plug-in module (default " TARVEX_DEFAULT_PLUGIN ")\n"
+    "  --plugin PATH     the plug-in module (default ../lib/vst/Tarvex.so beside this program's\n"
+    "                    folder when there, else ~/.vst/Tarvex.so, else the build tree's)\n"
     "  --mono-out        write one channel, the mean of the plug-in's outputs\n"
     "  --list            print the parameters with their values and ranges\n";
 
@@ -48,7 +70,7 @@ struct Options {
     std::string input, output;
     std::vector<std::string> settings;
     std::string bank, saveBank;
-    std::string plugin = TARVEX_DEFAULT_PLUGIN;
+    std::string plugin = defaultPlugin();
     int program = -1;
     int block = 1024;
     bool useDouble = false, monoOut = false, list = false;
