@@ -151,7 +151,6 @@ void LV2PlugIn::deactivate()
 
 void LV2PlugIn::takePortValues()
 {
-    const bool rebase = rebaseOnPorts.exchange(false, std::memory_order_acq_rel);
     for (int c = 0; c < portMap.getNumControls(); ++c)
     {
         if (controlPorts[c] == nullptr)
@@ -160,7 +159,7 @@ void LV2PlugIn::takePortValues()
         if (std::isnan(value) || value == portValuesTaken[c].load(std::memory_order_relaxed))
             continue;
         const LV2PortMap::Control& control = portMap.getControl(c);
-        if (!rebase && !portMap.sameSetting(c, value, portMap.toPortValue(c, control.parameter->getNormalisedValue())))
+        if (!portMap.sameSetting(c, value, portMap.toPortValue(c, control.parameter->getNormalisedValue())))
             core->setParameterValueFromHost(control.coreIndex, portMap.toNormalised(c, value));
         // Published after the core has the value, so that a UI which sees it
         // finds the core already there.
@@ -230,7 +229,6 @@ LV2_State_Status LV2PlugIn::restore(LV2_State_Retrieve_Function retrieve, LV2_St
         std::memcpy(bytes.getData(), data, length);
     if (!core->setState(bytes, !wholeBank).isOK())
         return LV2_STATE_ERR_UNKNOWN;
-    rebaseOnPorts.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }
 

@@ -23,10 +23,11 @@ class AudioApplicationCore;
 //
 // A control port's value belongs to the host, the program bank to the core;
 // the two must never fight. So a port's value reaches the core only when the
-// port changes (and then only when it names another setting than the core
-// holds), never on every block: a program, bank or state loaded inside the
-// core is not undone by the old values still sitting on the ports. After a
-// state restore the ports' current values become the new baseline.
+// host changes it between two blocks (and then only when it names another
+// setting than the core holds), never on every block: a program, bank or
+// state loaded inside the core is not undone by the old values still sitting
+// on the ports, while a value the host sets after loading a preset or state
+// is taken as any other change.
 //
 // Threads, as the LV2 threading classes have it: instantiation class
 // (constructor, activate, deactivate, destructor), audio class (run,
@@ -113,7 +114,6 @@ private:
     std::unique_ptr<const float*[]> controlPorts;
     float* latencyPort = nullptr;
     std::unique_ptr<std::atomic<float>[]> portValuesTaken;
-    std::atomic<bool> rebaseOnPorts{ false };
 };
 
 } // namespace tarvex

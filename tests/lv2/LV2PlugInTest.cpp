@@ -586,5 +586,18 @@ TEST(LV2Presets, TheFactoryBanksProgramsAreBundlePresetsThatLoad)
     }
 }
 
+TEST(LV2Presets, APortTheHostSetsAfterAPresetIsApplied)
+{
+    // As `lv2file -P <preset> -p volume:2.5` does: preset, port, then the first block.
+    std::unique_ptr<AudioApplicationCore> factory(createApplicationCore());
+    ASSERT_TRUE(factory->loadBank(File(TARVEX_SOURCE_DIR "/presets/banks/Factory.json")).isOK());
+    LV2World world;
+    LV2Instance lv2(world, 48000.0, 512);
+    ASSERT_TRUE(lv2.loadPreset(factory->getProgramName(0).toRawUTF8()));
+    lv2.control("volume") = 2.5f;
+    renderLv2(lv2, testSignal(512, 48000.0), 512);
+    EXPECT_NE(bankText(lv2).find("{ \"Volume\" : 0.250000 }"), std::string::npos) << bankText(lv2);
+}
+
 } // namespace
 } // namespace tarvex::test
