@@ -61,8 +61,10 @@ echo
 "$RENDER" "$DI" "$HIGH_GAIN" --plugin "$VST_DIR/Tarvex.so" \
   --set Gain=9 --set Bass=6 --set "Lo Mids=4" --set "Hi Mids=6" --set Treble=7 --set Volume=6
 # The same DI through the installed LV2 bundle, with Debian's command-line LV2
-# host: a second check that the bundle loads away from the build tree.
-LV2_PATH="$LV2_DIR" lv2file -i "$DI" -o "$DEFAULT_LV2" urn:corvanerudu:tarvex >/dev/null
+# host: a second check that the bundle loads away from the build tree. The DI
+# is mono: its one channel feeds both inputs, as the VST host does.
+LV2_PATH="$LV2_DIR" lv2file -i "$DI" -o "$DEFAULT_LV2" -c 1:in_l -c 1:in_r urn:corvanerudu:tarvex >/dev/null
+echo "$DEFAULT_LV2: rendered through $LV2_DIR/Tarvex.lv2 with lv2file"
 
 echo
 echo "Demo files in $(pwd)/$DEMO_DIR:"

@@ -8,7 +8,10 @@
 #include "X11Host.h"
 
 #include "gui/DefaultGUIWrapper.h"
+#include "gui/OptionMenu.h"
+#include "gui/TextButton.h"
 #include "gui/kit/CFrame.h"
+#include "gui/kit/CTextEdit.h"
 #include "product/TarvexApplication.h"
 #include "framework/AudioApplicationCore.h"
 
