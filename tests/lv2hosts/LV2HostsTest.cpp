@@ -163,8 +163,12 @@ const FileCase fileCases[] = {
     { "stereo_2x_shape_block_333", 2,
       { "-p", "mode:1", "-p", "oversampling:0", "-p", "treble:7.5", "-p", "shape:1", "-b", "333" },
       { "--set", "Mode=Stereo", "--set", "Oversampling=2x", "--set", "Treble=7.5", "--set", "Shape=On" } },
-    // The bundle's preset.
-    { "preset_default", 2, { "-P", "Default" }, {} },
+    // The bundle's presets are the factory bank's programs; a port set after
+    // one is applied on top of it.
+    { "factory_preset", 2, { "-P", "Singing Lead" },
+      { "--bank", TARVEX_SOURCE_DIR "/presets/banks/Factory.json", "--program", "12" } },
+    { "factory_preset_and_port", 2, { "-P", "Singing Lead", "-p", "volume:2.5" },
+      { "--bank", TARVEX_SOURCE_DIR "/presets/banks/Factory.json", "--program", "12", "--set", "Volume=2.5" } },
 };
 
 // lv2file writes the input's format with one channel per output port and
