@@ -1,7 +1,9 @@
 #include "gui/kit/Bitmap.h"
 
+#include "gui/kit/PackedPixels.h"
 #include "gui/kit/RawBitmap.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -63,7 +65,40 @@ Bitmap::Bitmap(cairo_surface_t* surface)
 
 Bitmap::~Bitmap()
 {
+    delete scaled;
     cairo_surface_destroy(surface);
+}
+
+void Bitmap::attachScaled(PackedPixels* pixels, double factor)
+{
+    if (pixels == nullptr)
+        return;
+    if (pixels->getWidth() != static_cast<int>(width * factor) || pixels->getHeight() != static_cast<int>(height * factor))
+    {
+        delete pixels;
+        return;
+    }
+    delete scaled;
+    scaled = pixels;
+    scaledFactor = factor;
+}
+
+cairo_surface_t* Bitmap::getSurfaceFor(double scale, double& pixelScale) const
+{
+    if (scaled != nullptr && scale > 1.0)
+    {
+        pixelScale = scaledFactor;
+        return scaled->getSurface();
+    }
+    pixelScale = 1.0;
+    return surface;
+}
+
+void Bitmap::prepareRows(double pixelScale, double top, double bottom) const
+{
+    if (scaled != nullptr && pixelScale == scaledFactor)
+        scaled->prepareRows(static_cast<int>(std::floor(top * pixelScale)) - 1,
+                            static_cast<int>(std::ceil(bottom * pixelScale)) + 1);
 }
 
 Bitmap* Bitmap::decode(const unsigned char* png, size_t size)
@@ -93,6 +128,8 @@ Bitmap* Bitmap::wrapRaw(const unsigned char* raw, size_t size)
     if (header.format != CAIRO_FORMAT_ARGB32 && header.format != CAIRO_FORMAT_RGB24)
         return nullptr;
     const auto format = static_cast<cairo_format_t>(header.format);
+    if (header.bandRows != 0) // packed: a picture for scaled screens, found through its 100 % picture
+        return nullptr;
     if (header.width <= 0 || header.height <= 0 || header.stride <= 0 || reinterpret_cast<uintptr_t>(raw) % 4 != 0
         || header.stride != cairo_format_stride_for_width(format, header.width)
         || (size - sizeof(header)) / static_cast<size_t>(header.stride) != static_cast<size_t>(header.height)
@@ -141,6 +178,13 @@ Bitmap* Bitmap::getShared(const char* name)
             std::memcpy(&magic, resource->data, sizeof(magic));
         Bitmap* picture = magic == RawBitmapHeader::magicValue ? wrapRaw(resource->data, resource->size)
                                                                : decode(resource->data, resource->size);
+        // The same picture drawn for screens at 200 %, named Name@2x.ext.
+        std::string scaledName = name;
+        const size_t dot = scaledName.rfind('.');
+        scaledName.insert(dot == std::string::npos ? scaledName.size() : dot, "@2x");
+        const EmbeddedResource* scaledResource = findResource(scaledName.c_str());
+        if (picture != nullptr && scaledResource != nullptr)
+            picture->attachScaled(PackedPixels::wrap(scaledResource->data, scaledResource->size), 2.0);
         it = cache.emplace(name, picture).first;
     }
     if (it->second != nullptr)
