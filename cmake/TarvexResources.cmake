@@ -12,12 +12,11 @@
 # The embedding tool is built first, with Cairo, for the machine that builds.
 if(NOT TARGET tarvex-embed-resources)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(TARVEX_EMBED_CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
-  find_package(ZLIB REQUIRED)
+  pkg_check_modules(TARVEX_EMBED_CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo libzstd)
   add_executable(tarvex-embed-resources ${CMAKE_CURRENT_LIST_DIR}/../tools/embed/EmbedResourcesMain.cpp)
   target_include_directories(tarvex-embed-resources PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
   target_compile_options(tarvex-embed-resources PRIVATE ${TARVEX_WARNINGS})
-  target_link_libraries(tarvex-embed-resources PRIVATE PkgConfig::TARVEX_EMBED_CAIRO ZLIB::ZLIB)
+  target_link_libraries(tarvex-embed-resources PRIVATE PkgConfig::TARVEX_EMBED_CAIRO)
 endif()
 
 function(tarvex_embed_resources target table)

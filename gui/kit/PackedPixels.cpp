@@ -2,7 +2,7 @@
 
 #include "gui/kit/RawBitmap.h"
 
-#include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,9 +18,12 @@ PackedPixels* PackedPixels::wrap(const unsigned char* blob, size_t size)
     std::memcpy(&header, blob, sizeof(header));
     if (header.magic != RawBitmapHeader::magicValue
         || (header.format != CAIRO_FORMAT_ARGB32 && header.format != CAIRO_FORMAT_RGB24) || header.width <= 0
-        || header.height <= 0 || header.width > 32767 || header.height > 32767 || header.bandRows == 0
-        || header.stride != cairo_format_stride_for_width(static_cast<cairo_format_t>(header.format), header.width)
-        || header.bandCount != (static_cast<uint32_t>(header.height) + header.bandRows - 1) / header.bandRows)
+        || header.height <= 0 || header.width > 32767 || header.height > 32767
+        || header.stride != cairo_format_stride_for_width(static_cast<cairo_format_t>(header.format), header.width))
+        return nullptr;
+    if (header.bandRows == 0)
+        return wrapReady(blob, size, header);
+    if (header.bandCount != (static_cast<uint32_t>(header.height) + header.bandRows - 1) / header.bandRows)
         return nullptr;
     const size_t tableBytes = (static_cast<size_t>(header.bandCount) + 1) * sizeof(uint32_t);
     if (size - sizeof(header) < tableBytes)
@@ -59,6 +62,29 @@ PackedPixels* PackedPixels::wrap(const unsigned char* blob, size_t size)
     return packed;
 }
 
+PackedPixels* PackedPixels::wrapReady(const unsigned char* blob, size_t size, const RawBitmapHeader& header)
+{
+    const size_t bytes = static_cast<size_t>(header.stride) * static_cast<size_t>(header.height);
+    if (size - sizeof(header) != bytes)
+        return nullptr;
+    // Drawn from the binary's read-only pixels in place, like a 100 % picture.
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(blob + sizeof(header)),
+                                            static_cast<cairo_format_t>(header.format), header.width, header.height,
+                                            header.stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    auto* ready = new PackedPixels();
+    ready->surface = s;
+    ready->width = header.width;
+    ready->height = header.height;
+    ready->stride = header.stride;
+    return ready;
+}
+
 PackedPixels::~PackedPixels()
 {
     cairo_surface_destroy(surface);
@@ -67,6 +93,8 @@ PackedPixels::~PackedPixels()
 
 void PackedPixels::prepareRows(int top, int bottom)
 {
+    if (bandRows == 0)
+        return;
     top = std::max(top, 0);
     bottom = std::min(bottom, height);
     if (top >= bottom)
@@ -93,10 +121,9 @@ void PackedPixels::unpack(uint32_t band)
     const uint32_t firstRow = band * bandRows;
     const uint32_t rows = std::min(bandRows, static_cast<uint32_t>(height) - firstRow);
     unsigned char* out = pixels + static_cast<size_t>(firstRow) * stride;
-    uLongf length = static_cast<uLongf>(rows) * static_cast<uLongf>(stride);
-    const uLong expected = length;
-    if (uncompress(out, &length, streams + offsets[band], offsets[band + 1] - offsets[band]) != Z_OK
-        || length != expected)
+    const size_t expected = static_cast<size_t>(rows) * static_cast<size_t>(stride);
+    const size_t length = ZSTD_decompress(out, expected, streams + offsets[band], offsets[band + 1] - offsets[band]);
+    if (ZSTD_isError(length) || length != expected)
     {
         std::memset(out, 0, expected);
         return;

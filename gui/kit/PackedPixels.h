@@ -8,14 +8,17 @@
 
 namespace tarvex {
 
-// A compiled-in picture packed in bands (gui/kit/RawBitmapHeader): an image
-// surface over zero-filled memory whose bands are unpacked the first time
-// rows of them are asked for. Memory the picture never shows (the frames of a
-// filmstrip nobody turns to) is never touched, so it costs nothing.
+struct RawBitmapHeader;
+
+// A compiled-in picture for scaled screens. Packed in bands (see
+// RawBitmapHeader): an image surface over zero-filled memory whose bands are
+// unpacked the first time rows of them are asked for, so memory the picture
+// never shows (the frames of a filmstrip nobody turns to) costs nothing. Or
+// ready pixels, drawn from the binary in place.
 class PackedPixels
 {
 public:
-    // Null when the blob does not describe a packed picture of exactly `size` bytes.
+    // Null when the blob does not describe a picture of exactly `size` bytes.
     static PackedPixels* wrap(const unsigned char* blob, size_t size);
     ~PackedPixels();
 
@@ -32,6 +35,7 @@ public:
 
 private:
     PackedPixels() = default;
+    static PackedPixels* wrapReady(const unsigned char* blob, size_t size, const RawBitmapHeader& header);
     void unpack(uint32_t band);
 
     const unsigned char* streams = nullptr;

@@ -11,10 +11,10 @@ namespace tarvex {
 //
 // A picture drawn for scaled screens (a name with "@2x") is too big to carry
 // unpacked; it comes packed (`bandRows` > 0): after the header, `bandCount`
-// + 1 offsets (uint32, relative to the end of the offsets) delimit one zlib
-// stream per band of `bandRows` rows (the last may be shorter). In a band each
+// + 1 offsets (uint32, relative to the end of the offsets) delimit one zstd
+// frame per band of `bandRows` rows (the last may be shorter). In a band each
 // row's bytes are stored as differences from the same byte of the pixel to
-// their left, which deflate packs far better. Bands unpack when first drawn.
+// their left, which packs far better. Bands unpack when first drawn.
 struct RawBitmapHeader
 {
     static constexpr uint32_t magicValue = 0x31425854; // "TXB1" in little-endian bytes

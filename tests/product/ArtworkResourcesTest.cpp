@@ -1,6 +1,6 @@
 // The editor's pictures are compiled in as the pixels Cairo decodes from the
 // committed artwork, and are drawn from the binary in place; the pictures for
-// scaled screens (Name@2x.png) come packed and unpack to the same pixels.
+// scaled screens (Name@2x.png) come packed or ready and draw the same pixels.
 
 #include "gui/kit/Bitmap.h"
 #include "gui/kit/PackedPixels.h"
@@ -32,7 +32,6 @@ TEST(ArtworkResourcesTest, EveryCommittedPictureIsCompiledInAsItsDecodedPixels)
         const size_t at = name.find("@2x");
         if (at != std::string::npos)
         {
-            EXPECT_EQ(Bitmap::getShared(name.c_str()), nullptr) << "found only through its 100 % picture";
             const std::string base = name.substr(0, at) + name.substr(at + 3);
             Bitmap* shared = Bitmap::getShared(base.c_str());
             Bitmap* decoded = kittest::decodeFile(entry.path().string());

@@ -7,12 +7,13 @@
 // blobs in with the assembler's .incbin, which takes megabytes in no time,
 // and registers the table with Bitmap when the binary loads. A picture for
 // scaled screens (its name has "@", as in Name@2x.png) goes in packed in bands
-// (see RawBitmapHeader), unpacked by the editor only where it draws.
+// (see RawBitmapHeader), unpacked by the editor only where it draws, unless
+// it packs too poorly to be worth unpacking.
 
 #include "gui/kit/RawBitmap.h"
 
 #include <cairo.h>
-#include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -61,9 +62,10 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
 }
 
 constexpr uint32_t packedBandRows = 32;
+constexpr size_t minimumPackRatio = 5;
 
 // Bands of rows, each row as differences from the pixel to the left, each
-// band one zlib stream; false when zlib fails.
+// band one zstd frame with its checksum; false when zstd fails.
 bool pack(const unsigned char* pixels, const RawBitmapHeader& header, std::string& out)
 {
     const uint32_t rows = static_cast<uint32_t>(header.height);
@@ -73,6 +75,11 @@ bool pack(const unsigned char* pixels, const RawBitmapHeader& header, std::strin
     std::string streams;
     std::vector<unsigned char> band;
     std::vector<unsigned char> packed;
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (context == nullptr)
+        return false;
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
     for (uint32_t b = 0; b < bands; ++b)
     {
         const uint32_t first = b * packedBandRows;
@@ -84,13 +91,17 @@ bool pack(const unsigned char* pixels, const RawBitmapHeader& header, std::strin
             for (size_t i = stride; i-- > 4;)
                 row[i] = static_cast<unsigned char>(row[i] - row[i - 4]);
         }
-        uLongf length = compressBound(static_cast<uLong>(band.size()));
-        packed.resize(length);
-        if (compress2(packed.data(), &length, band.data(), static_cast<uLong>(band.size()), Z_BEST_COMPRESSION) != Z_OK)
+        packed.resize(ZSTD_compressBound(band.size()));
+        const size_t length = ZSTD_compress2(context, packed.data(), packed.size(), band.data(), band.size());
+        if (ZSTD_isError(length))
+        {
+            ZSTD_freeCCtx(context);
             return false;
+        }
         streams.append(reinterpret_cast<const char*>(packed.data()), length);
         offsets.push_back(static_cast<uint32_t>(streams.size()));
     }
+    ZSTD_freeCCtx(context);
     RawBitmapHeader packedHeader = header;
     packedHeader.bandRows = packedBandRows;
     packedHeader.bandCount = bands;
@@ -120,15 +131,18 @@ bool toRawBitmap(const std::string& png, bool packed, std::string& raw)
         ok = header.width > 0 && header.height > 0;
         if (ok)
         {
+            const size_t rawSize = static_cast<size_t>(header.stride) * static_cast<size_t>(header.height);
+            // Unpacking costs time for every byte as the editor opens; a
+            // picture that packs to less than a fifth (filmstrips of mostly
+            // unseen frames, shadows and flat parts) is worth it, a noisy
+            // texture is cheaper to carry ready.
             if (packed)
+                ok = pack(cairo_image_surface_get_data(surface), header, raw) && raw.size() < rawSize / minimumPackRatio;
+            if (!packed || !ok)
             {
-                ok = pack(cairo_image_surface_get_data(surface), header, raw);
-            }
-            else
-            {
+                ok = true;
                 raw.assign(reinterpret_cast<const char*>(&header), sizeof(header));
-                raw.append(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
-                           static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
+                raw.append(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)), rawSize);
             }
         }
     }

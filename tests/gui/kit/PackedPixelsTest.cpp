@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <string>
@@ -25,8 +25,8 @@ uint32_t pixelAt(int x, int y)
     return 0xff000000u | static_cast<uint32_t>(x * 40 + y * 7) << 8 | static_cast<uint32_t>(y * 20);
 }
 
-// The layout tools/embed writes: header, band offsets, one zlib stream per
-// band of rows stored as differences from the pixel to the left.
+// The layout tools/embed writes: header, band offsets, one zstd frame per
+// band of rows stored as differences from the pixel to the left, with its checksum.
 std::vector<uint32_t> pack()
 {
     RawBitmapHeader header {};
@@ -54,9 +54,11 @@ std::vector<uint32_t> pack()
                 row[i] = static_cast<unsigned char>(row[i] - row[i - 4]);
             rows.insert(rows.end(), row.begin(), row.end());
         }
-        uLongf length = compressBound(static_cast<uLong>(rows.size()));
-        std::vector<unsigned char> out(length);
-        compress(out.data(), &length, rows.data(), static_cast<uLong>(rows.size()));
+        std::vector<unsigned char> out(ZSTD_compressBound(rows.size()));
+        ZSTD_CCtx* context = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+        const size_t length = ZSTD_compress2(context, out.data(), out.size(), rows.data(), rows.size());
+        ZSTD_freeCCtx(context);
         streams.append(reinterpret_cast<const char*>(out.data()), length);
         offsets.push_back(static_cast<uint32_t>(streams.size()));
     }
@@ -114,7 +116,7 @@ TEST(PackedPixelsTest, ABlobThatDoesNotAddUpGivesNoPicture)
         size_t word;
         uint32_t value;
     } broken[] = {
-        {"no bands", offsetof(RawBitmapHeader, bandRows) / 4, 0},
+        {"no bands: ready pixels of another size", offsetof(RawBitmapHeader, bandRows) / 4, 0},
         {"a band count that does not fit the rows", offsetof(RawBitmapHeader, bandCount) / 4, 2},
         {"a wrong stride", offsetof(RawBitmapHeader, stride) / 4, 8},
         {"a giant height", offsetof(RawBitmapHeader, height) / 4, 1u << 30},
