@@ -3,10 +3,13 @@
 #include "gui/kit/PackedPixels.h"
 #include "gui/kit/RawBitmap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tarvex {
 
@@ -63,8 +66,35 @@ Bitmap::Bitmap(cairo_surface_t* surface)
 {
 }
 
+// A copy at one scale, in bands of device rows made when first drawn.
+struct Bitmap::Resampled
+{
+    static constexpr int bandRows = 32;
+
+    Resampled(double scale, int width, int height, bool opaque) : scale(scale)
+    {
+        const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        const int stride = cairo_format_stride_for_width(format, width);
+        // Untouched zero pages until a band is made.
+        pixels = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1));
+        surface = cairo_image_surface_create_for_data(pixels, format, width, height, stride);
+        ready.assign(static_cast<size_t>((height + bandRows - 1) / bandRows), false);
+    }
+    ~Resampled()
+    {
+        cairo_surface_destroy(surface);
+        std::free(pixels);
+    }
+
+    double scale;
+    unsigned char* pixels = nullptr;
+    cairo_surface_t* surface = nullptr;
+    std::vector<bool> ready;
+};
+
 Bitmap::~Bitmap()
 {
+    delete resampled;
     delete scaled;
     cairo_surface_destroy(surface);
 }
@@ -85,20 +115,71 @@ void Bitmap::attachScaled(PackedPixels* pixels, double factor)
 
 cairo_surface_t* Bitmap::getSurfaceFor(double scale, double& pixelScale) const
 {
-    if (scaled != nullptr && scale > 1.0)
+    if (scale == 1.0 || !(scale > 0.0))
+    {
+        pixelScale = 1.0;
+        return surface;
+    }
+    if (scaled != nullptr && scale == scaledFactor)
     {
         pixelScale = scaledFactor;
         return scaled->getSurface();
     }
-    pixelScale = 1.0;
-    return surface;
+    if (resampled == nullptr || resampled->scale != scale)
+    {
+        delete resampled;
+        resampled = new Resampled(scale, static_cast<int>(std::lround(width * scale)),
+                                  static_cast<int>(std::lround(height * scale)),
+                                  cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24);
+    }
+    pixelScale = scale;
+    return resampled->surface;
 }
 
 void Bitmap::prepareRows(double pixelScale, double top, double bottom) const
 {
+    const int first = static_cast<int>(std::floor(top * pixelScale)) - 1;
+    const int last = static_cast<int>(std::ceil(bottom * pixelScale)) + 1;
     if (scaled != nullptr && pixelScale == scaledFactor)
-        scaled->prepareRows(static_cast<int>(std::floor(top * pixelScale)) - 1,
-                            static_cast<int>(std::ceil(bottom * pixelScale)) + 1);
+        scaled->prepareRows(first, last);
+    else if (resampled != nullptr && pixelScale == resampled->scale)
+        resampleRows(first, last);
+}
+
+void Bitmap::resampleRows(int top, int bottom) const
+{
+    const int rows = cairo_image_surface_get_height(resampled->surface);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, rows);
+    bool changed = false;
+    for (int band = top / Resampled::bandRows; band * Resampled::bandRows < bottom; ++band)
+    {
+        if (resampled->ready[static_cast<size_t>(band)])
+            continue;
+        resampled->ready[static_cast<size_t>(band)] = true;
+        changed = true;
+        const int bandTop = band * Resampled::bandRows;
+        const int bandBottom = std::min(bandTop + Resampled::bandRows, rows);
+        // From the sharpest pixels there are: the picture for scaled screens where there is one.
+        const double sourceScale = scaled != nullptr ? scaledFactor : 1.0;
+        cairo_surface_t* source = scaled != nullptr ? scaled->getSurface() : surface;
+        if (scaled != nullptr)
+            scaled->prepareRows(static_cast<int>(std::floor(bandTop / resampled->scale * sourceScale)) - 2,
+                                static_cast<int>(std::ceil(bandBottom / resampled->scale * sourceScale)) + 2);
+        cairo_surface_flush(resampled->surface);
+        cairo_t* cr = cairo_create(resampled->surface);
+        cairo_rectangle(cr, 0, bandTop, cairo_image_surface_get_width(resampled->surface), bandBottom - bandTop);
+        cairo_clip(cr);
+        cairo_scale(cr, resampled->scale / sourceScale, resampled->scale / sourceScale);
+        cairo_set_source_surface(cr, source, 0.0, 0.0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    if (changed)
+        cairo_surface_mark_dirty(resampled->surface);
 }
 
 Bitmap* Bitmap::decode(const unsigned char* png, size_t size)

@@ -51,9 +51,11 @@ public:
     cairo_surface_t* getSurface() const { return surface; }
 
     // The pixels to draw at `scale` device pixels per picture pixel: the
-    // picture for scaled screens above 1 when there is one, else the
-    // picture's own. `pixelScale` tells how many of the surface's pixels make
-    // one picture pixel.
+    // picture's own at 1, the picture for scaled screens at its scale, and at
+    // any other scale a copy resampled once to exactly that scale (from the
+    // picture for scaled screens where there is one), made band by band as
+    // it is drawn and kept for the scale last asked for. `pixelScale` tells
+    // how many of the surface's pixels make one picture pixel.
     cairo_surface_t* getSurfaceFor(double scale, double& pixelScale) const;
     // Makes rows top to bottom - 1 (picture pixels) of the surface for
     // `pixelScale` ready to draw.
@@ -76,6 +78,10 @@ private:
     int height;
     PackedPixels* scaled = nullptr;
     double scaledFactor = 0.0;
+
+    struct Resampled;
+    void resampleRows(int top, int bottom) const;
+    mutable Resampled* resampled = nullptr;
 };
 
 } // namespace tarvex

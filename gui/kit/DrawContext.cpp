@@ -195,13 +195,17 @@ void DrawContext::drawBitmap(const Bitmap& bitmap, const CRect& dest, const CPoi
         bitmap.prepareRows(pixelScale, from.y, from.y + dest.getHeight());
         cairo_translate(cr, dest.left - from.x, dest.top - from.y);
         cairo_scale(cr, 1.0 / pixelScale, 1.0 / pixelScale);
-        cairo_set_source_surface(cr, pixels, 0.0, 0.0);
-        // Pixel for pixel where the picture has the screen's resolution and
-        // lies on whole device pixels; resampled otherwise.
+        // The pixels have the screen's resolution: pixel for pixel, the
+        // picture moved by under half a device pixel onto the device grid
+        // where its place falls between two.
         double x = 0.0, y = 0.0;
         cairo_user_to_device(cr, &x, &y);
-        const bool aligned = pixelScale == scale && x == std::floor(x) && y == std::floor(y);
-        cairo_pattern_set_filter(cairo_get_source(cr), aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+        double dx = std::round(x) - x, dy = std::round(y) - y;
+        cairo_device_to_user_distance(cr, &dx, &dy);
+        cairo_translate(cr, dx, dy);
+        cairo_set_source_surface(cr, pixels, 0.0, 0.0);
+        cairo_pattern_set_filter(cairo_get_source(cr), pixelScale == scale ? CAIRO_FILTER_NEAREST
+                                                                           : CAIRO_FILTER_BILINEAR);
     }
     cairo_paint_with_alpha(cr, alpha * globalAlpha);
     cairo_restore(cr);
