@@ -128,6 +128,13 @@ void BM_AutomationToPixelsInOneTick(benchmark::State& state)
 }
 BENCHMARK(BM_AutomationToPixelsInOneTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// Allocated memory, from the heap and mapped on its own (big buffers).
+size_t allocated()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Heap taken by one more open, fully drawn editor once the pictures are
 // unpacked and shared (a first editor stays open): what every further
 // instance costs. The back buffer is most of it.
@@ -136,23 +143,24 @@ void BM_EditorMemory(benchmark::State& state)
     std::unique_ptr<AudioApplication> warm = newInstance(state);
     warm->getEditor()->openOffscreen();
     warm->getEditor()->getFrame()->renderAll();
-    const size_t withOne = mallinfo2().uordblks;
+    const size_t withOne = allocated();
     std::unique_ptr<AudioApplication> app = newInstance(state);
     DefaultGUIWrapper& editor = *app->getEditor();
     double perEditor = 0.0;
     for (auto _ : state)
     {
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = allocated();
         editor.openOffscreen();
         editor.getFrame()->renderAll();
-        perEditor = static_cast<double>(mallinfo2().uordblks - before);
+        perEditor = static_cast<double>(allocated() - before);
         state.PauseTiming();
         editor.close();
         state.ResumeTiming();
     }
     warm->getEditor()->close();
     state.counters["MB_per_editor"] = perEditor / (1024.0 * 1024.0);
-    state.counters["heap_MB_with_one_editor"] = static_cast<double>(withOne) / (1024.0 * 1024.0);
+    // Address space: the packed pictures' untouched zero pages count here, not in memory.
+    state.counters["allocated_MB_with_one_editor"] = static_cast<double>(withOne) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_EditorMemory)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(10);
 
