@@ -4,6 +4,8 @@
 //   the process (fonts found, bitmaps decoded) and again;
 // - the CPU an open editor costs at a host's 60 Hz idle rate while nothing changes,
 //   in the host's thread and in the X server.
+// The editor opens at the scale in BENCH_SCALE (per cent, 200 when unset),
+// the user's choice in a configuration folder of the benchmark's own.
 
 #include "tests/e2e/Processes.h"
 #include "tests/e2e/TestHost.h"
@@ -12,11 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,13 +29,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Before the plug-in reads it: the scale as the user's choice.
+int chooseScale()
+{
+    const char* asked = std::getenv("BENCH_SCALE");
+    const int percent = asked != nullptr ? std::atoi(asked) : 200;
+    static char folder[] = "/tmp/tarvex-bench-config-XXXXXX";
+    if (mkdtemp(folder) != nullptr)
+    {
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        mkdir((std::string(folder) + "/tarvex").c_str(), 0700);
+        std::ofstream(std::string(folder) + "/tarvex/editor-scale") << percent << "\n";
+    }
+    unsetenv("GDK_SCALE");
+    unsetenv("QT_SCALE_FACTOR");
+    return percent;
+}
+
 struct Session
 {
-    XServer server {1000, 600};
+    int percent = chooseScale();
+    XServer server {1400, 1000};
     X11Host x;
     TestHost host;
     Instance* instance = host.load();
-    uintptr_t parent = x.isConnected() ? x.createWindow(0, 0, 636, 488) : 0;
+    ERect rect = instance != nullptr ? instance->editorRect() : ERect {};
+    uintptr_t parent = x.isConnected() ? x.createWindow(0, 0, rect.right - rect.left, rect.bottom - rect.top) : 0;
     // The settled picture, once known.
     Image settled;
 
@@ -109,6 +132,8 @@ void openToFirstPicture(benchmark::State& state)
         look += std::chrono::duration<double>(Clock::now() - lookStart).count();
         s.instance->closeEditor();
     }
+    state.counters["scale_percent"] = s.percent;
+    state.counters["window_width"] = s.rect.right - s.rect.left;
     // effEditOpen alone; the rest is the look at the screen.
     state.counters["open_call_ms"] = 1e3 * openCall / static_cast<double>(state.iterations());
     state.counters["look_ms"] = 1e3 * look / static_cast<double>(state.iterations());

@@ -4,14 +4,15 @@
 # (the name is the file name) that the GUI kit's Bitmap::getShared finds;
 # the table registers itself when the binary loads. A PNG goes in as the
 # pixels Cairo decodes from it (gui/kit/RawBitmap.h), so that no editor
-# decodes it at run time; see tools/embed. From a static library the table
+# decodes it at run time; see tools/embed. A picture for scaled screens
+# (Name@2x.png) goes in packed in bands that unpack where they are drawn. From a static library the table
 # would be dropped unless referenced: such a library calls
 # `bool tarvexResources_<table>();` once (it returns true).
 
 # The embedding tool is built first, with Cairo, for the machine that builds.
 if(NOT TARGET tarvex-embed-resources)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(TARVEX_EMBED_CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
+  pkg_check_modules(TARVEX_EMBED_CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo libzstd)
   add_executable(tarvex-embed-resources ${CMAKE_CURRENT_LIST_DIR}/../tools/embed/EmbedResourcesMain.cpp)
   target_include_directories(tarvex-embed-resources PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
   target_compile_options(tarvex-embed-resources PRIVATE ${TARVEX_WARNINGS})

@@ -3,6 +3,7 @@
 #include "core/File.h"
 #include "framework/AudioApplicationCore.h"
 #include "gui/AlertDialogBuilder.h"
+#include "gui/EditorScale.h"
 #include "gui/OptionMenu.h"
 #include "gui/SettingsClipboard.h"
 #include "gui/TextButton.h"
@@ -16,6 +17,7 @@
 #include "gui/kit/CTextLabel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <strings.h>
 
@@ -30,6 +32,13 @@ constexpr int32_t inputTag = 0;
 constexpr int32_t outputTag = 1;
 constexpr int32_t oversamplingTag = 2;
 constexpr int32_t routingTag = 3;
+// The size menu sits in the lower bar's free space between INPUT and
+// OVERSAMPLING, unseen until the pointer comes there: the bar looks as it
+// always has.
+constexpr double scaleMenuLeft = 115.0;
+constexpr double scaleMenuWidth = 52.0;
+constexpr double scaleZoneLeft = 111.0;
+constexpr double scaleZoneRightFromEnd = 370.0;
 
 const char* utf8(const String& s)
 {
@@ -159,6 +168,24 @@ DefaultGUIWrapper::~DefaultGUIWrapper()
         close();
 }
 
+void DefaultGUIWrapper::updateScale()
+{
+    setScale(EditorScale::resolve(EditorScale::readSources(hostScale)));
+}
+
+void DefaultGUIWrapper::setHostScale(double factor)
+{
+    hostScale = factor;
+    if (frame != nullptr)
+        updateScale();
+}
+
+bool DefaultGUIWrapper::open(void* parentWindow)
+{
+    updateScale();
+    return AudioApplicationEditor::open(parentWindow);
+}
+
 void DefaultGUIWrapper::addSlave(GUIEditorSlave* slave, ParameterBinder* slaveBinder)
 {
     slave->setPosition((width - slave->getWidth()) * 0.5, 0.0);
@@ -284,6 +311,7 @@ void DefaultGUIWrapper::createContent(CFrame* newFrame)
     bottomInner->addView(outputKnob);
     bottomInner->addView(oversamplingMenu);
     bottomInner->addView(routingMenu);
+    buildScaleMenu(bottomInner);
 
     if (core != nullptr)
     {
@@ -377,6 +405,31 @@ void DefaultGUIWrapper::buildBottomBarLabels(ViewContainer* bar)
     bar->addView(oversamplingSeparator);
     bar->addView(new Separator(CRect(W - 124, 1, W - 121, 19)));
     bar->addView(new Separator(CRect(W - 53, 1, W - 50, 19)));
+}
+
+void DefaultGUIWrapper::buildScaleMenu(ViewContainer* bar)
+{
+    scaleMenu = barMenu(CRect(scaleMenuLeft, 3, scaleMenuLeft + scaleMenuWidth, 19), this, scaleMenuTag);
+    scaleMenu->addEntry("Auto");
+    for (int percent : EditorScale::steps)
+        scaleMenu->addEntry((std::to_string(percent) + " %").c_str());
+    const int chosen = static_cast<int>(std::lround(EditorScale::readUserChoice() * 100.0));
+    int32_t current = 0;
+    for (int32_t i = 0; i < EditorScale::numSteps; ++i)
+        if (EditorScale::steps[i] == chosen)
+            current = i + 1;
+    scaleMenu->setCurrent(current);
+    scaleMenu->setTooltipText("Editor size");
+    scaleMenu->setVisible(false);
+    bar->addView(scaleMenu);
+}
+
+void DefaultGUIWrapper::chooseScale(int32_t entry)
+{
+    const int percent = entry >= 1 && entry <= EditorScale::numSteps ? EditorScale::steps[entry - 1] : 0;
+    // Unwritable settings still change this window; the next one starts as before.
+    EditorScale::writeUserChoice(percent);
+    pendingScale = percent > 0 ? percent / 100.0 : EditorScale::resolve(EditorScale::readSources(hostScale));
 }
 
 void DefaultGUIWrapper::buildAboutOverlay(CFrame* newFrame)
@@ -536,6 +589,10 @@ void DefaultGUIWrapper::onOwnValueChanged(int32_t tag, float value)
     {
     case inputTag:
         updateInputDisplay(value);
+        break;
+    case scaleMenuTag:
+        if (scaleMenu != nullptr)
+            chooseScale(scaleMenu->getCurrentIndex());
         break;
     case outputTag:
         updateOutputDisplay(value);
@@ -841,6 +898,13 @@ void DefaultGUIWrapper::onIdle()
     fadeDisplay(outputValueDisplay, outputTag);
     scrollCredits();
     followPointer();
+    followPointerForScaleMenu();
+    if (pendingScale > 0.0)
+    {
+        const double chosen = pendingScale;
+        pendingScale = 0.0;
+        setScale(chosen);
+    }
     // Program changes made elsewhere (the host, another window, automation
     // marking the preset modified) show without waiting for an edit here.
     if (presetMenu != nullptr && presetSectionChanged())
@@ -899,6 +963,21 @@ void DefaultGUIWrapper::followPointer()
     }
 }
 
+void DefaultGUIWrapper::followPointerForScaleMenu()
+{
+    if (scaleMenu == nullptr || frame == nullptr)
+        return;
+    CPoint where;
+    const CRect bar(scaleZoneLeft, frameBottom - 24.0, frameRight - scaleZoneRightFromEnd, frameBottom);
+    const bool over = frame->getModalView() == nullptr && frame->getCurrentMouseLocation(where) && bar.pointInside(where);
+    const bool listOpen = frame->getPopupView() != nullptr && scaleMenu->isVisible();
+    const bool shown = scaleMenu->isVisible();
+    if ((over || listOpen) && !shown)
+        scaleMenu->setVisible(true);
+    else if (!over && !listOpen && shown)
+        scaleMenu->setVisible(false);
+}
+
 void DefaultGUIWrapper::onClose()
 {
     // A bank name being typed is committed while every view still exists.
@@ -916,6 +995,8 @@ void DefaultGUIWrapper::onControlsCleared()
     aboutOverlay = nullptr;
     creditsContainer = nullptr;
     presetMenu = nullptr;
+    scaleMenu = nullptr;
+    pendingScale = 0.0;
     bankNameField = nullptr;
     renameButton = nullptr;
     removeButton = nullptr;

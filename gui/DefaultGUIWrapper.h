@@ -42,7 +42,8 @@ public:
         aboutTag = 6011,
         alertOkTag = 6012,
         renameOkTag = 6013,
-        renameCancelTag = 6014
+        renameCancelTag = 6014,
+        scaleMenuTag = 6015
     };
 
     // The window is innerWidth + 2 margin wide and innerHeight + 46 + 2
@@ -54,6 +55,14 @@ public:
     // The slave becomes slave 0, horizontally centred, at the top of the content area.
     void addSlave(GUIEditorSlave* slave, ParameterBinder* binder);
 
+    // Resolves the scale from its sources (gui/EditorScale.h) and sets it;
+    // opening does it first. Host adapters call it before they report a size.
+    void updateScale();
+    // The host's own scale factor (LV2's ui:scaleFactor), 0 for none; it
+    // counts when the user has made no choice. Takes effect at once when open.
+    void setHostScale(double factor);
+    // Resolves the scale, then builds the window (GUIEditorMaster::open).
+    bool open(void* parentWindow) override;
     // For an editor that reaches the plug-in only through its host's ports,
     // whose core is a stand-in without the plug-in's bank: the bank and
     // preset sections are shown dimmed, under a cover whose tooltip is
@@ -71,6 +80,8 @@ public:
 
     // Views of the open window (null while closed), for the host and tests.
     OptionMenu* getPresetMenu() const { return presetMenu; }
+    // The size menu of the lower bar: shown while the pointer is over the bar's free space on the left.
+    OptionMenu* getScaleMenu() const { return scaleMenu; }
     CTextEdit* getBankNameField() const { return bankNameField; }
     TextButton* getCommandButton(int32_t tag) const;
     CTextLabel* getInputValueDisplay() const { return inputValueDisplay; }
@@ -115,6 +126,9 @@ private:
     void fadeDisplay(CTextLabel* display, int32_t tag);
     void scrollCredits();
     void followPointer();
+    void followPointerForScaleMenu();
+    void buildScaleMenu(ViewContainer* bar);
+    void chooseScale(int32_t entry);
     void resetCredits();
 
     void runFileSelector(bool forSaving);
@@ -144,6 +158,10 @@ private:
     ViewContainer* aboutOverlay = nullptr;
     ViewContainer* creditsContainer = nullptr;
     OptionMenu* presetMenu = nullptr;
+    OptionMenu* scaleMenu = nullptr;
+    double hostScale = 0.0;
+    // A size chosen in the menu, applied on the next idle (not inside the menu's own handler); 0 for none.
+    double pendingScale = 0.0;
     // Held with a reference, so that a later selector never takes the
     // address a finished one had.
     CNewFileSelector* loadSelector = nullptr;

@@ -3,6 +3,8 @@
 #include "gui/ViewContainer.h"
 #include "gui/kit/CFrame.h"
 
+#include <cmath>
+
 namespace tarvex {
 
 GUIEditorMaster::GUIEditorMaster(AudioApplicationCore* core, int32_t numControls, ParameterBinder* binder, int32_t id)
@@ -51,6 +53,7 @@ bool GUIEditorMaster::build(void* parentWindow, bool withWindow)
     if (frame != nullptr)
         close();
     frame = new CFrame(CRect(0.0, 0.0, width, height), this);
+    frame->setScale(scale);
     if (withWindow && !frame->open(parentWindow))
     {
         // A window that cannot be made leaves nothing behind to close later.
@@ -62,6 +65,27 @@ bool GUIEditorMaster::build(void* parentWindow, bool withWindow)
     createContent(frame);
     isOpen = true;
     return true;
+}
+
+void GUIEditorMaster::setScale(double newScale)
+{
+    if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
+        return;
+    scale = newScale;
+    if (frame != nullptr)
+        frame->setScale(scale);
+    if (sizeChanged)
+        sizeChanged(getDeviceWidth(), getDeviceHeight());
+}
+
+int GUIEditorMaster::getDeviceWidth() const
+{
+    return static_cast<int>(std::lround(width * scale));
+}
+
+int GUIEditorMaster::getDeviceHeight() const
+{
+    return static_cast<int>(std::lround(height * scale));
 }
 
 void GUIEditorMaster::close()

@@ -7,6 +7,8 @@
 #include "gui/GUIEditorSlave.h"
 #include "gui/kit/VSTGUIEditorInterface.h"
 
+#include <functional>
+
 namespace tarvex {
 
 class AudioApplicationCore;
@@ -75,6 +77,22 @@ public:
     void attachSlaves(CViewContainer* parent);
     void metadataChanged(const String& key, const Variant& value);
     void setKnobModeIndex(int32_t index) { knobModeIndex = index; }
+
+    // Device pixels per view pixel (1 to 3). Layout, mouse areas and drags
+    // stay in view pixels; the window is the size times the scale. A change
+    // while open redraws at once, resizes the window and tells the size
+    // handler; values outside 1 to 3 are ignored.
+    void setScale(double newScale);
+    double getScale() const { return scale; }
+    // The window's size in device pixels.
+    int getDeviceWidth() const;
+    int getDeviceHeight() const;
+    // Called with the new device size whenever the scale changes, so that a
+    // host adapter can ask its host for a window of that size.
+    void setSizeChangedHandler(std::function<void(int width, int height)> handler)
+    {
+        sizeChanged = std::move(handler);
+    }
     AudioApplicationCore* getCore() const { return core; }
 
 protected:
@@ -98,6 +116,9 @@ protected:
     int32_t knobModeIndex = 0;
 
 private:
+    double scale = 1.0;
+    std::function<void(int, int)> sizeChanged;
+
     bool build(void* parentWindow, bool withWindow);
     void attachSlave(GUIEditorSlave* slave, CViewContainer* parent);
     // Takes an open slave's views out of the window before it leaves the list.

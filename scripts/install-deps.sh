@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libzip-dev
+  zlib1g-dev libzip-dev libzstd-dev
   libsndfile1-dev libsamplerate0-dev
   libjack-jackd2-dev jackd2
   libcairo2-dev libx11-dev libfontconfig-dev fonts-liberation2

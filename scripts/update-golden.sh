@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Redraws the picture of the editor window at default settings that the window
-# test compares with pixel for pixel (and the README shows). Run it on purpose,
+# Redraws the pictures of the editor window at default settings, at 100 % and
+# at 200 %, that the window test compares with pixel for pixel (and the README
+# shows). Run it on purpose,
 # after a change to the window's look, and look at the picture before committing.
 #   scripts/update-golden.sh [build-dir]     (default: build)
 set -euo pipefail
@@ -10,4 +11,5 @@ cmake -S . -B "$build" >/dev/null
 nice -n 10 cmake --build "$build" -j2 --target tarvex-window-png
 mkdir -p tests/product/golden
 "$build/tools/tarvex-window-png" tests/product/golden/TarvexWindow.png
-echo "tests/product/golden/TarvexWindow.png redrawn"
+"$build/tools/tarvex-window-png" tests/product/golden/TarvexWindow@2x.png --scale 2
+echo "tests/product/golden/TarvexWindow.png and TarvexWindow@2x.png redrawn"

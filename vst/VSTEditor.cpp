@@ -96,13 +96,22 @@ VST24PlugInWrapper::VSTEditor::VSTEditor(VST24PlugInWrapper* wrapper, DefaultGUI
 {
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = toEdge(editor->getHeight());
-    rect.right = toEdge(editor->getWidth());
+    rect.bottom = toEdge(editor->getDeviceHeight());
+    rect.right = toEdge(editor->getDeviceWidth());
+    // A new scale while open: our window has already taken the new size;
+    // the host is asked to fit its own around it (it may refuse).
+    editor->setSizeChangedHandler([this, wrapper](int width, int height) {
+        rect.bottom = toEdge(height);
+        rect.right = toEdge(width);
+        if (systemWindow != nullptr)
+            wrapper->sizeWindow(width, height);
+    });
     wrapper->setEditor(this);
 }
 
 VST24PlugInWrapper::VSTEditor::~VSTEditor()
 {
+    editor->setSizeChangedHandler(nullptr);
     close();
     if (effect->getEditor() == this)
         effect->setEditor(nullptr);
@@ -110,6 +119,12 @@ VST24PlugInWrapper::VSTEditor::~VSTEditor()
 
 bool VST24PlugInWrapper::VSTEditor::getRect(ERect** out)
 {
+    // Closed, the scale may have changed since (the user's choice in another
+    // instance, the desktop's); open, the window's own holds.
+    if (!isOpen())
+        editor->updateScale();
+    rect.bottom = toEdge(editor->getDeviceHeight());
+    rect.right = toEdge(editor->getDeviceWidth());
     *out = &rect;
     return true;
 }

@@ -22,6 +22,11 @@ struct EmbeddedResource
 // straight from the binary's read-only pixels, wrapped once per process and
 // shared by every editor that asks for them; a view that holds one keeps its
 // own reference.
+class PackedPixels;
+
+// A picture compiled in also for scaled screens (Name@2x.png beside Name.png)
+// carries both; sizes are always those of the 100 % picture, and a draw
+// context picks the one that suits its scale.
 class Bitmap : public CBaseObject
 {
 public:
@@ -45,8 +50,24 @@ public:
     // only: a shared picture's pixels are read-only memory, never draw into it.
     cairo_surface_t* getSurface() const { return surface; }
 
+    // The pixels to draw at `scale` device pixels per picture pixel: the
+    // picture's own at 1, the picture for scaled screens at its scale, and at
+    // any other scale a copy resampled once to exactly that scale (from the
+    // picture for scaled screens where there is one), made band by band as
+    // it is drawn and kept for the scale last asked for. `pixelScale` tells
+    // how many of the surface's pixels make one picture pixel.
+    cairo_surface_t* getSurfaceFor(double scale, double& pixelScale) const;
+    // Makes rows top to bottom - 1 (picture pixels) of the surface for
+    // `pixelScale` ready to draw.
+    void prepareRows(double pixelScale, double top, double bottom) const;
+    // The pixel scale of the picture for scaled screens, 0 without one.
+    double getScaledPixelScale() const { return scaled != nullptr ? scaledFactor : 0.0; }
+    const PackedPixels* getScaledPixels() const { return scaled; }
+
 private:
     explicit Bitmap(cairo_surface_t* surface);
+    // Adds the packed picture drawn at `factor` (its size must be this one's times `factor`).
+    void attachScaled(PackedPixels* pixels, double factor);
     // The picture of ready pixels (gui/kit/RawBitmap.h), drawn from in place;
     // null when the header does not describe exactly `size` bytes.
     static Bitmap* wrapRaw(const unsigned char* raw, size_t size);
@@ -55,6 +76,12 @@ private:
     cairo_surface_t* surface;
     int width;
     int height;
+    PackedPixels* scaled = nullptr;
+    double scaledFactor = 0.0;
+
+    struct Resampled;
+    void resampleRows(int top, int bottom) const;
+    mutable Resampled* resampled = nullptr;
 };
 
 } // namespace tarvex

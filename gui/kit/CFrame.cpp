@@ -287,9 +287,7 @@ void CFrame::platformExpose(const CRect& rect)
 {
     if (backBuffer != nullptr && window != nullptr)
     {
-        CRect r = rect;
-        r.bound(size);
-        window->present(backBuffer, {r});
+        window->present(backBuffer, {toDevice(rect)});
     }
     else
     {
@@ -410,17 +408,51 @@ void CFrame::setViewSize(const CRect& rect, bool invalidate)
         backBuffer = nullptr;
     }
     dirtyRects.clear();
+    if (window != nullptr)
+        window->setSize(getDeviceWidth(), getDeviceHeight());
     if (invalidate)
         invalidLocalRect(size);
+}
+
+void CFrame::setScale(double newScale)
+{
+    if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
+        return;
+    scale = newScale;
+    if (backBuffer != nullptr)
+    {
+        cairo_surface_destroy(backBuffer);
+        backBuffer = nullptr;
+    }
+    dirtyRects.clear();
+    hideTooltip();
+    if (window != nullptr)
+        window->setSize(getDeviceWidth(), getDeviceHeight());
+    invalidLocalRect(size);
+}
+
+int CFrame::getDeviceWidth() const
+{
+    return static_cast<int>(std::lround(size.getWidth() * scale));
+}
+
+int CFrame::getDeviceHeight() const
+{
+    return static_cast<int>(std::lround(size.getHeight() * scale));
+}
+
+CRect CFrame::toDevice(const CRect& rect) const
+{
+    CRect r(std::floor(rect.left * scale), std::floor(rect.top * scale), std::ceil(rect.right * scale),
+            std::ceil(rect.bottom * scale));
+    r.bound(CRect(0.0, 0.0, getDeviceWidth(), getDeviceHeight()));
+    return r;
 }
 
 cairo_surface_t* CFrame::getBackBuffer()
 {
     if (backBuffer == nullptr)
-    {
-        backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.getWidth()),
-                                                static_cast<int>(size.getHeight()));
-    }
+        backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, getDeviceWidth(), getDeviceHeight());
     return backBuffer;
 }
 
@@ -451,11 +483,18 @@ void CFrame::redraw()
     // Drawing may ask for more; that waits for the next idle.
     std::vector<CRect> rects;
     rects.swap(dirtyRects);
+    // Clipped to whole device pixels, so that a rectangle redrawn alone gives
+    // the pixels a full redraw gives, at any scale.
+    for (CRect& r : rects)
+        r = toDevice(r);
     {
-        DrawContext context(surface);
+        DrawContext context(surface, scale);
         cairo_t* cr = context.getCairo();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
         for (const CRect& r : rects)
             cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+        cairo_restore(cr);
         cairo_clip(cr);
         draw(context);
     }

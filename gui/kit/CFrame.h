@@ -43,6 +43,17 @@ public:
 
     VSTGUIEditorInterface* getEditor() const { return editor; }
 
+    // Device pixels per view pixel (1 to 3; a screen at 200 % is 2). Views,
+    // mouse positions and dirty rectangles stay in view pixels; the back
+    // buffer and the window have the device size. A change resizes the
+    // window and redraws everything.
+    void setScale(double scale);
+    double getScale() const { return scale; }
+    int getDeviceWidth() const;
+    int getDeviceHeight() const;
+    // The device pixels that cover `rect` (view pixels), within the frame.
+    CRect toDevice(const CRect& rect) const;
+
     // One modal view at a time: it takes the caller's reference and then
     // receives all mouse and key input. False (nothing taken) while another
     // one is shown. Null removes and releases the current one.
@@ -89,9 +100,9 @@ public:
     void redraw();
     // Marks everything dirty and redraws.
     void renderAll();
-    // The back buffer (RGB24, the frame's size); created on first use.
+    // The back buffer (RGB24, the frame's device size); created on first use.
     cairo_surface_t* getBackBuffer();
-    // One pixel of the back buffer as it was last drawn.
+    // One pixel of the back buffer as it was last drawn, in device pixels.
     Colour getPixel(int x, int y);
     bool writePNG(const char* path);
     // The merged rectangles waiting to be drawn.
@@ -129,6 +140,7 @@ private:
     VSTGUIEditorInterface* editor;
     std::unique_ptr<PlatformWindow> window;
     std::string windowTitle = "Tarvex";
+    double scale = 1.0;
     cairo_surface_t* backBuffer = nullptr;
     std::vector<CRect> dirtyRects;
     std::vector<View*> graveyard;

@@ -15,9 +15,11 @@ void applyKitFontOptions(cairo_t* cr)
     cairo_font_options_destroy(options);
 }
 
-DrawContext::DrawContext(cairo_surface_t* surface) : cr(cairo_create(surface))
+DrawContext::DrawContext(cairo_surface_t* surface, double scale) : cr(cairo_create(surface)), scale(scale)
 {
     applyKitFontOptions(cr);
+    if (scale != 1.0)
+        cairo_scale(cr, scale, scale);
 }
 
 DrawContext::~DrawContext()
@@ -181,8 +183,30 @@ void DrawContext::drawBitmap(const Bitmap& bitmap, const CRect& dest, const CPoi
     cairo_save(cr);
     cairo_rectangle(cr, dest.left, dest.top, dest.getWidth(), dest.getHeight());
     cairo_clip(cr);
-    cairo_set_source_surface(cr, bitmap.getSurface(), dest.left - from.x, dest.top - from.y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    double pixelScale = 1.0;
+    cairo_surface_t* pixels = bitmap.getSurfaceFor(scale, pixelScale);
+    if (pixelScale == 1.0 && scale == 1.0)
+    {
+        cairo_set_source_surface(cr, pixels, dest.left - from.x, dest.top - from.y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    }
+    else
+    {
+        bitmap.prepareRows(pixelScale, from.y, from.y + dest.getHeight());
+        cairo_translate(cr, dest.left - from.x, dest.top - from.y);
+        cairo_scale(cr, 1.0 / pixelScale, 1.0 / pixelScale);
+        // The pixels have the screen's resolution: pixel for pixel, the
+        // picture moved by under half a device pixel onto the device grid
+        // where its place falls between two.
+        double x = 0.0, y = 0.0;
+        cairo_user_to_device(cr, &x, &y);
+        double dx = std::round(x) - x, dy = std::round(y) - y;
+        cairo_device_to_user_distance(cr, &dx, &dy);
+        cairo_translate(cr, dx, dy);
+        cairo_set_source_surface(cr, pixels, 0.0, 0.0);
+        cairo_pattern_set_filter(cairo_get_source(cr), pixelScale == scale ? CAIRO_FILTER_NEAREST
+                                                                           : CAIRO_FILTER_BILINEAR);
+    }
     cairo_paint_with_alpha(cr, alpha * globalAlpha);
     cairo_restore(cr);
 }
@@ -212,10 +236,10 @@ void DrawContext::drawString(const std::string& utf8, const CRect& rect, HoriAli
         x = rect.left + (rect.getWidth() - te.x_advance) / 2.0;
     else if (align == HoriAlign::right)
         x = rect.right - te.x_advance;
-    // Whole-pixel origins keep hinted glyphs sharp and renders repeatable.
-    const double y = std::round(rect.top + (rect.getHeight() + fe.ascent - fe.descent) / 2.0);
+    // Whole-device-pixel origins keep hinted glyphs sharp and renders repeatable.
+    const double y = std::round((rect.top + (rect.getHeight() + fe.ascent - fe.descent) / 2.0) * scale) / scale;
     applyColour(fontColour);
-    cairo_move_to(cr, std::round(x), y);
+    cairo_move_to(cr, std::round(x * scale) / scale, y);
     cairo_show_text(cr, utf8.c_str());
     cairo_restore(cr);
 }

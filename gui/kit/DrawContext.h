@@ -45,12 +45,17 @@ enum class LineStyle
 // by the current offset (the origin of the container being drawn) and
 // multiplied by the global alpha. All text goes through drawString and
 // getStringWidth, the one place a text shaper would replace.
+//
+// At a scale above 1 (a screen at 150 % or 200 %) view coordinates stay the
+// same and Cairo's transform maps them to `scale` device pixels each: shapes
+// and text are drawn at the device's resolution, pictures from their scaled
+// pixels where they have them.
 class DrawContext
 {
 public:
     // Draws on `surface` (not owned); the context starts with offset (0, 0),
     // alpha 1, white frame and font colours, a black fill and 10-pixel Arial.
-    explicit DrawContext(cairo_surface_t* surface);
+    explicit DrawContext(cairo_surface_t* surface, double scale = 1.0);
     ~DrawContext();
 
     DrawContext(const DrawContext&) = delete;
@@ -98,6 +103,7 @@ public:
     void endGroup(float alpha);
 
     cairo_t* getCairo() const { return cr; }
+    double getScale() const { return scale; }
 
 private:
     void applyColour(const Colour& c);
@@ -106,6 +112,7 @@ private:
     void pathRect(const CRect& rect, bool forStroke);
 
     cairo_t* cr;
+    double scale;
     CPoint offset;
     std::vector<CPoint> offsets;
     Colour frameColour = colours::white;

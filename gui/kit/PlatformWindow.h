@@ -26,6 +26,8 @@ public:
     // or the parent does not exist.
     static std::unique_ptr<PlatformWindow> create(CFrame& frame, uintptr_t parent, const std::string& title);
 
+    // Resizes the window (device pixels); a top-level window's size hints follow.
+    virtual void setSize(int width, int height) = 0;
     // Reads every pending event and hands it to the frame.
     virtual void processEvents() = 0;
     // Copies `rects` of the back buffer to the window in one paint.
@@ -44,5 +46,9 @@ public:
     // False once the window or the display is gone; the frame then draws off-screen only.
     virtual bool isAlive() const = 0;
 };
+
+// The X server's Xft.dpi resource (the desktop's text resolution), 0 when
+// there is no display or no such resource. Opens its own short connection.
+double readDesktopDpi();
 
 } // namespace tarvex

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace tarvex {
 
@@ -296,17 +297,13 @@ public:
             window = 0;
             return false;
         }
-        if (parent == 0)
+        topLevel = parent == 0;
+        if (topLevel)
         {
             XStoreName(display, window, title.c_str());
             Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
             XSetWMProtocols(display, window, &deleteWindow, 1);
-            XSizeHints* hints = XAllocSizeHints();
-            hints->flags = PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = width;
-            hints->min_height = hints->max_height = height;
-            XSetWMNormalHints(display, window, hints);
-            XFree(hints);
+            setSizeHints(width, height);
         }
         XMapWindow(display, window);
         if (trap.failedAfterSync())
@@ -326,6 +323,37 @@ public:
         directCopy = depth == 24 && bitsPerPixel == 32 && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
                   && visual->blue_mask == 0xff;
         return !trap.failedAfterSync();
+    }
+
+    void setSizeHints(int width, int height)
+    {
+        XSizeHints* hints = XAllocSizeHints();
+        if (hints == nullptr)
+            return;
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(display, window, hints);
+        XFree(hints);
+    }
+
+    void setSize(int width, int height) override
+    {
+        if (!isAlive() || width <= 0 || height <= 0)
+            return;
+        ErrorTrap trap(display);
+        // A window manager keeps a fixed-size window at its old size unless the hints allow the new one first.
+        if (topLevel)
+            setSizeHints(width, height);
+        XResizeWindow(display, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+        XFlush(display);
+    }
+
+    // Event positions are device pixels; the frame works in view pixels.
+    CPoint toView(int x, int y) const
+    {
+        const double k = frame.getScale();
+        return CPoint(x / k, y / k);
     }
 
     void processEvents() override
@@ -518,13 +546,17 @@ private:
         {
         case Expose:
             if (event.xexpose.window == window)
-                frame.platformExpose(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                                           event.xexpose.y + event.xexpose.height));
+            {
+                const double k = frame.getScale();
+                frame.platformExpose(CRect(event.xexpose.x / k, event.xexpose.y / k,
+                                           (event.xexpose.x + event.xexpose.width) / k,
+                                           (event.xexpose.y + event.xexpose.height) / k));
+            }
             break;
         case ButtonPress:
         {
             lastEventTime = event.xbutton.time;
-            const CPoint where(event.xbutton.x, event.xbutton.y);
+            const CPoint where = toView(event.xbutton.x, event.xbutton.y);
             const int32_t state = buttonsFromState(event.xbutton.state);
             if (event.xbutton.button == Button4 || event.xbutton.button == Button5)
                 frame.platformMouseWheel(where, event.xbutton.button == Button4 ? 1.0f : -1.0f, state);
@@ -535,7 +567,7 @@ private:
         case ButtonRelease:
             lastEventTime = event.xbutton.time;
             if (buttonBit(event.xbutton.button) != 0)
-                frame.platformMouseUp(CPoint(event.xbutton.x, event.xbutton.y),
+                frame.platformMouseUp(toView(event.xbutton.x, event.xbutton.y),
                                       buttonsFromState(event.xbutton.state) & ~buttonBit(event.xbutton.button));
             break;
         case MotionNotify:
@@ -551,11 +583,11 @@ private:
                 XNextEvent(display, &event);
             }
             lastEventTime = event.xmotion.time;
-            frame.platformMouseMoved(CPoint(event.xmotion.x, event.xmotion.y), buttonsFromState(event.xmotion.state));
+            frame.platformMouseMoved(toView(event.xmotion.x, event.xmotion.y), buttonsFromState(event.xmotion.state));
             break;
         }
         case EnterNotify:
-            frame.platformMouseMoved(CPoint(event.xcrossing.x, event.xcrossing.y),
+            frame.platformMouseMoved(toView(event.xcrossing.x, event.xcrossing.y),
                                      buttonsFromState(event.xcrossing.state));
             break;
         case LeaveNotify:
@@ -606,9 +638,47 @@ private:
     bool holdingFocus = false;
     bool keysSelected = false;
     bool windowDestroyed = false;
+    bool topLevel = false;
 };
 
+// "Xft.dpi:\t144" in the resource string; 0 without it.
+double parseXftDpi(const char* resources)
+{
+    if (resources == nullptr)
+        return 0.0;
+    const char* key = "Xft.dpi:";
+    const size_t keyLength = std::strlen(key);
+    for (const char* line = resources; *line != '\0';)
+    {
+        const char* end = std::strchr(line, '\n');
+        if (std::strncmp(line, key, keyLength) == 0)
+        {
+            const std::string value(line + keyLength, end != nullptr ? end : line + std::strlen(line));
+            char* rest = nullptr;
+            const double dpi = std::strtod(value.c_str(), &rest);
+            while (rest != nullptr && (*rest == ' ' || *rest == '\t'))
+                ++rest;
+            return rest != nullptr && rest != value.c_str() && *rest == '\0' ? dpi : 0.0;
+        }
+        if (end == nullptr)
+            break;
+        line = end + 1;
+    }
+    return 0.0;
+}
+
 } // namespace
+
+double readDesktopDpi()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0.0;
+    // The RESOURCE_MANAGER property as the connection read it when it opened.
+    const double dpi = parseXftDpi(XResourceManagerString(display));
+    XCloseDisplay(display);
+    return dpi;
+}
 
 std::unique_ptr<PlatformWindow> PlatformWindow::create(CFrame& frame, uintptr_t parent, const std::string& title)
 {
@@ -616,8 +686,7 @@ std::unique_ptr<PlatformWindow> PlatformWindow::create(CFrame& frame, uintptr_t 
     if (display == nullptr)
         return nullptr;
     auto window = std::make_unique<X11Window>(frame, display);
-    const CRect size = frame.getViewSize();
-    if (!window->create(parent, title, static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())))
+    if (!window->create(parent, title, frame.getDeviceWidth(), frame.getDeviceHeight()))
         return nullptr;
     return window;
 }

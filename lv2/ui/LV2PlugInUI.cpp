@@ -6,7 +6,10 @@
 #include "gui/kit/CFrame.h"
 #include "product/TarvexApplication.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstring>
@@ -27,6 +30,8 @@ LV2PlugInUI::LV2PlugInUI(LV2UI_Write_Function write, LV2UI_Controller controller
 {
     void* parent = nullptr;
     void* instance = nullptr;
+    LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
     {
         const char* uri = (*f)->URI;
@@ -40,6 +45,10 @@ LV2PlugInUI::LV2PlugInUI(LV2UI_Write_Function write, LV2UI_Controller controller
             touchFeature = static_cast<LV2UI_Touch*>((*f)->data);
         else if (std::strcmp(uri, LV2_INSTANCE_ACCESS_URI) == 0)
             instance = (*f)->data;
+        else if (std::strcmp(uri, LV2_URID__map) == 0)
+            map = static_cast<LV2_URID_Map*>((*f)->data);
+        else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>((*f)->data);
     }
 
     bridge = LV2InstanceBridge::from(instance);
@@ -70,16 +79,39 @@ LV2PlugInUI::LV2PlugInUI(LV2UI_Write_Function write, LV2UI_Controller controller
         editor->setProgramFeaturesUnavailable(noInstanceAccessReason);
     else
         bridge->editSink.store(this, std::memory_order_release);
+    editor->setHostScale(hostScaleFactor(map, options));
+    // A new scale while open: our window has already taken the new size; the
+    // host is asked to fit its own around it.
+    editor->setSizeChangedHandler([this](int width, int height) { askHostForSize(width, height); });
     if (!editor->open(parent))
         return;
     // The whole picture now, not at the host's first idle.
     editor->idle();
+    askHostForSize(editor->getDeviceWidth(), editor->getDeviceHeight());
+}
+
+double LV2PlugInUI::hostScaleFactor(LV2_URID_Map* map, const LV2_Options_Option* options)
+{
+    if (map == nullptr || map->map == nullptr || options == nullptr)
+        return 0.0;
+    const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o)
+        if (o->key == key && o->type == floatType && o->size == sizeof(float) && o->value != nullptr)
+            return static_cast<double>(*static_cast<const float*>(o->value));
+    return 0.0;
+}
+
+void LV2PlugInUI::askHostForSize(int width, int height)
+{
     if (resize != nullptr && resize->ui_resize != nullptr)
-        resize->ui_resize(resize->handle, static_cast<int>(editor->getWidth()), static_cast<int>(editor->getHeight()));
+        resize->ui_resize(resize->handle, width, height);
 }
 
 LV2PlugInUI::~LV2PlugInUI()
 {
+    if (editor != nullptr)
+        editor->setSizeChangedHandler(nullptr);
     if (bridge != nullptr)
         bridge->editSink.store(nullptr, std::memory_order_release);
     if (editor != nullptr)

@@ -6,7 +6,9 @@
 #include "lv2/LV2PortMap.h"
 
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <memory>
@@ -92,6 +94,9 @@ private:
     void automate(int coreIndex, float normalised) override;
     void endEdit(int coreIndex) override;
 
+    // The host's ui:scaleFactor option, 0 when it gives none.
+    static double hostScaleFactor(LV2_URID_Map* map, const LV2_Options_Option* options);
+    void askHostForSize(int width, int height);
     float portValueSeen(int control) const;
     void write(int control, float value);
     void touch(int control, bool grabbed);

@@ -29,6 +29,14 @@ void EditorSession::SetUp()
     ASSERT_FALSE(scratch->path().empty());
     savedHome = environment("HOME");
     savedPath = environment("PATH");
+    // The editor's scale is the test's choice, not the machine's: no user
+    // choice outside the scratch HOME, no desktop scale.
+    for (const char* name : scaleVariables)
+    {
+        const char* value = std::getenv(name);
+        savedScaleVariables.emplace_back(value != nullptr, value != nullptr ? value : "");
+        unsetenv(name);
+    }
     // Choosers start in HOME; GTK's settings and accessibility stay quiet.
     setenv("HOME", scratch->path().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
@@ -50,6 +58,10 @@ void EditorSession::TearDown()
         setenv("HOME", savedHome.c_str(), 1);
     if (!savedPath.empty())
         setenv("PATH", savedPath.c_str(), 1);
+    for (size_t i = 0; i < savedScaleVariables.size(); ++i)
+        if (savedScaleVariables[i].first)
+            setenv(scaleVariables[i], savedScaleVariables[i].second.c_str(), 1);
+    savedScaleVariables.clear();
     scratch.reset();
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex::e2e {
@@ -76,8 +77,10 @@ protected:
     std::string xdotoolPath;
 
 private:
+    static constexpr const char* scaleVariables[] = {"XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR"};
     std::string savedHome;
     std::string savedPath;
+    std::vector<std::pair<bool, std::string>> savedScaleVariables;
 };
 
 } // namespace tarvex::e2e

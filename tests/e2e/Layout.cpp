@@ -182,7 +182,7 @@ double Layout::height() const
     return editor->getHeight();
 }
 
-Image Layout::render(const std::string& bankChunk, bool clipboardFull, bool currentModified)
+Image Layout::render(const std::string& bankChunk, bool clipboardFull, bool currentModified, double scale)
 {
     std::unique_ptr<AudioApplication> app(createApplication());
     AudioApplicationCore& core = *app->getCore();
@@ -203,6 +203,7 @@ Image Layout::render(const std::string& bankChunk, bool clipboardFull, bool curr
     else
         SettingsClipboard::clear();
     DefaultGUIWrapper& editor = *app->getEditor();
+    editor.setScale(scale);
     editor.openOffscreen();
     editor.getFrame()->renderAll();
     cairo_surface_t* buffer = editor.getFrame()->getBackBuffer();

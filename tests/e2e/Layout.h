@@ -64,8 +64,10 @@ public:
     // A new editor, off-screen and fully drawn, for the state in `bankChunk`
     // (effGetChunk of the whole bank), with the settings clipboard full or
     // empty. Chunks do not keep whether the current preset was edited since
-    // it was stored; `currentModified` says so.
-    static Image render(const std::string& bankChunk, bool clipboardFull, bool currentModified = false);
+    // it was stored; `currentModified` says so. Drawn at `scale` (device
+    // pixels per view pixel).
+    static Image render(const std::string& bankChunk, bool clipboardFull, bool currentModified = false,
+                        double scale = 1.0);
     static BankState readBank(const std::string& bankChunk);
     // A bank file as the product saves it, with `programs` named so and
     // each with its own Gain (i / count).

@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -225,36 +226,185 @@ TEST_F(TarvexWindowTest, ReopeningRebuildsThePanelWithTheValuesOfTheMeantime)
     EXPECT_EQ(panel.getContainer()->getParentView()->getViewSize(), CRect(1, 24, 635, 464));
 }
 
-// The window at default settings, pixel for pixel. The picture is made by
-// scripts/update-golden.sh (tarvex-window-png); the README shows the same file.
-TEST_F(TarvexWindowTest, TheWindowAtDefaultSettingsMatchesItsPicture)
+// Differing pixels of the back buffer against a PNG; the render goes to
+// `failName` in the test's folder when any differ.
+int64_t pixelsDifferingFrom(CFrame& frame, const std::string& pngPath, const char* failName)
 {
-    window.open();
-    window.frame()->renderAll();
-    const std::string goldenPath = std::string(TARVEX_SOURCE_DIR) + "/tests/product/golden/TarvexWindow.png";
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(goldenPath.c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << goldenPath;
-    cairo_surface_t* actual = window.frame()->getBackBuffer();
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(pngPath.c_str());
+    EXPECT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << pngPath;
+    cairo_surface_t* actual = frame.getBackBuffer();
     cairo_surface_flush(actual);
     const int w = cairo_image_surface_get_width(actual);
     const int h = cairo_image_surface_get_height(actual);
-    ASSERT_EQ(cairo_image_surface_get_width(golden), w);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), h);
-    int64_t differing = 0;
-    for (int y = 0; y < h; ++y)
+    int64_t differing = -1;
+    if (cairo_image_surface_get_width(golden) == w && cairo_image_surface_get_height(golden) == h)
     {
-        const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(actual)
-                                                          + y * cairo_image_surface_get_stride(actual));
-        const auto* g = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(golden)
-                                                          + y * cairo_image_surface_get_stride(golden));
-        for (int x = 0; x < w; ++x)
-            if ((a[x] & 0xffffffu) != (g[x] & 0xffffffu))
-                ++differing;
+        differing = 0;
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(actual)
+                                                              + y * cairo_image_surface_get_stride(actual));
+            const auto* g = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(golden)
+                                                              + y * cairo_image_surface_get_stride(golden));
+            for (int x = 0; x < w; ++x)
+                if ((a[x] & 0xffffffu) != (g[x] & 0xffffffu))
+                    ++differing;
+        }
     }
     cairo_surface_destroy(golden);
     if (differing != 0)
-        window.frame()->writePNG("TarvexWindow.actual.png");
-    EXPECT_EQ(differing, 0) << "pixels differ; the render is in TarvexWindow.actual.png";
+        frame.writePNG(failName);
+    return differing;
+}
+
+// The window at default settings, pixel for pixel, at 100 % and at 200 %.
+// The pictures are made by scripts/update-golden.sh (tarvex-window-png); the
+// README shows the same files.
+TEST_F(TarvexWindowTest, TheWindowAtDefaultSettingsMatchesItsPictureAtEveryScaleThatHasOne)
+{
+    const struct
+    {
+        double scale;
+        const char* golden;
+        int width;
+        int height;
+    } cases[] = {
+        {1.0, "TarvexWindow.png", 636, 488},
+        {2.0, "TarvexWindow@2x.png", 1272, 976},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.golden);
+        wrapper.setScale(c.scale);
+        window.open();
+        window.frame()->renderAll();
+        EXPECT_EQ(window.frame()->getDeviceWidth(), c.width);
+        EXPECT_EQ(window.frame()->getDeviceHeight(), c.height);
+        const std::string path = std::string(TARVEX_SOURCE_DIR) + "/tests/product/golden/" + c.golden;
+        const std::string failName = std::string("actual-") + c.golden;
+        EXPECT_EQ(pixelsDifferingFrom(*window.frame(), path, failName.c_str()), 0)
+            << "pixels differ; the render is in " << failName;
+        wrapper.close();
+    }
+}
+
+// Sharpness of an image area: how many neighbouring pixels (across and down)
+// differ by a steep step in grey. Edges drawn at the device's resolution step
+// from ink to ground within a pixel; an enlarged picture spreads each step
+// over two, and no texture of the artwork steps that far.
+double detail(cairo_surface_t* s, int left, int top, int width, int height)
+{
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    constexpr double steep = 60.0;
+    auto grey = [&](int x, int y) {
+        uint32_t p;
+        std::memcpy(&p, data + y * stride + x * 4, 4);
+        return 0.3 * ((p >> 16) & 0xff) + 0.59 * ((p >> 8) & 0xff) + 0.11 * (p & 0xff);
+    };
+    double sum = 0.0;
+    for (int y = top; y < top + height - 1; ++y)
+        for (int x = left; x < left + width - 1; ++x)
+            sum += (std::abs(grey(x + 1, y) - grey(x, y)) > steep ? 1 : 0)
+                 + (std::abs(grey(x, y + 1) - grey(x, y)) > steep ? 1 : 0);
+    return sum;
+}
+
+// At 150 % text and artwork are drawn at the device's resolution, not a 100 %
+// picture enlarged: the lettering of the bar and of the panel has clearly
+// sharper edges than the 100 % window scaled up by 1.5.
+TEST_F(TarvexWindowTest, AtOneHundredAndFiftyPerCentTextAndArtworkAreDrawnCrisply)
+{
+    window.open();
+    window.frame()->renderAll();
+    cairo_surface_t* enlarged = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 954, 732);
+    cairo_t* cr = cairo_create(enlarged);
+    cairo_scale(cr, 1.5, 1.5);
+    cairo_set_source_surface(cr, window.frame()->getBackBuffer(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    wrapper.close();
+
+    wrapper.setScale(1.5);
+    window.open();
+    window.frame()->renderAll();
+    ASSERT_EQ(window.frame()->getDeviceWidth(), 954);
+    ASSERT_EQ(window.frame()->getDeviceHeight(), 732);
+    cairo_surface_t* drawn = window.frame()->getBackBuffer();
+    const struct
+    {
+        const char* what;
+        int left, top, width, height; // view pixels
+    } areas[] = {
+        {"BANK caption and field", 1, 1, 120, 22},
+        {"OVERSAMPLING caption", 270, 468, 90, 16},
+        {"BASS caption on the panel", 180, 30, 60, 14},
+        {"TARVEX lettering", 210, 236, 220, 50},
+        {"Bass knob", 155, 32, 100, 100},
+    };
+    for (const auto& a : areas)
+    {
+        const auto d = [&](cairo_surface_t* s) {
+            return detail(s, static_cast<int>(a.left * 1.5), static_cast<int>(a.top * 1.5),
+                          static_cast<int>(a.width * 1.5), static_cast<int>(a.height * 1.5));
+        };
+        EXPECT_GT(d(drawn), 1.2 * d(enlarged)) << a.what << ": " << d(drawn) << " against " << d(enlarged);
+    }
+    cairo_surface_destroy(enlarged);
+}
+
+// Layout, mouse areas and drags keep their view-pixel sizes at 200 %: the
+// controls sit where they sit at 100 %, the footswitch answers only on its
+// pedal, and a drag of 50 view pixels (100 device pixels, which the window
+// turns into 50) moves a knob by a quarter of its range.
+TEST_F(TarvexWindowTest, AtTwoHundredPerCentMouseAreasAndDragsKeepTheirViewSizes)
+{
+    wrapper.setScale(2.0);
+    window.open();
+    EXPECT_EQ(panelRect(3), CRect(15, 8, 115, 108));
+    EXPECT_EQ(panel.getControl(0)->getMouseableArea(), CRect(157, 351, 200, 396));
+    const double k = window.frame()->getScale();
+    auto device = [&](double deviceX, double deviceY) { return CPoint(deviceX / k, deviceY / k); };
+
+    const CRect bassKnob = panelRect(3);
+    const CPoint centre = device((panelX + bassKnob.getCenter().x) * 2, (panelY + bassKnob.getCenter().y) * 2);
+    const float before = value(bass);
+    window.press(centre.x, centre.y);
+    const CPoint up = device((panelX + bassKnob.getCenter().x) * 2, (panelY + bassKnob.getCenter().y - 50) * 2);
+    window.drag(up.x, up.y);
+    window.release(up.x, up.y);
+    EXPECT_FLOAT_EQ(value(bass), before + 0.25f);
+
+    const float power = value(Parameter::power);
+    const CPoint offPedal = device((panelX + 155) * 2, (panelY + 373) * 2);
+    window.click(offPedal.x, offPedal.y);
+    EXPECT_EQ(value(Parameter::power), power);
+    const CPoint onPedal = device((panelX + 179) * 2, (panelY + 373) * 2);
+    window.click(onPedal.x, onPedal.y);
+    EXPECT_NE(value(Parameter::power), power);
+}
+
+// A redraw of only what changed gives the pixels a full redraw gives, at a
+// scale whose device pixels do not line up with view pixels.
+TEST_F(TarvexWindowTest, AtOneHundredAndTwentyFivePerCentPartialRedrawsEqualAFullOne)
+{
+    wrapper.setScale(1.25);
+    window.open();
+    window.frame()->renderAll();
+    core.setParameterValueFromHost(gain, 0.9f);
+    core.setParameterValueFromHost(shape, 1.0f);
+    window.idle();
+    cairo_surface_t* frameBuffer = window.frame()->getBackBuffer();
+    cairo_surface_flush(frameBuffer);
+    const int stride = cairo_image_surface_get_stride(frameBuffer);
+    const int h = cairo_image_surface_get_height(frameBuffer);
+    const std::vector<unsigned char> incremental(cairo_image_surface_get_data(frameBuffer),
+                                                 cairo_image_surface_get_data(frameBuffer) + stride * h);
+    window.frame()->renderAll();
+    cairo_surface_flush(frameBuffer);
+    EXPECT_EQ(std::memcmp(incremental.data(), cairo_image_surface_get_data(frameBuffer), incremental.size()), 0);
 }
 
 } // namespace

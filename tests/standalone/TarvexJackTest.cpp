@@ -473,6 +473,63 @@ TEST_F(TarvexLive, TheEditorOpensInAWindowOfItsOwn)
     EXPECT_EQ(errorsOf(0), "");
 }
 
+// The output of a shell command, for xdotool's answers.
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// The size menu of the lower bar resizes tarvex's own top-level window at
+// once and keeps the choice beside the state file, which stays as it was.
+TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
+{
+    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+        GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
+    testing::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.getDisplay().empty());
+
+    ChildProcess& tarvex = startTarvex({}, false, true);
+    waitUntilRunning();
+    const std::string id = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
+    ASSERT_FALSE(id.empty()) << errorsOf(0);
+    const std::string window = id.substr(0, id.find('\n'));
+    const auto geometry = [&] { return commandOutput("xdotool getwindowgeometry " + window + " 2>/dev/null"); };
+    EXPECT_NE(geometry().find("Geometry: 636x488"), std::string::npos) << geometry();
+
+    // Over the bar's free space the menu shows; its list opens upwards, "200 %" the sixth row.
+    const std::string at = "xdotool mousemove --sync --window " + window;
+    ASSERT_EQ(std::system((at + " 140 476 sleep 0.3 click 1 sleep 0.3").c_str()), 0);
+    ASSERT_EQ(std::system((at + " 126 428 sleep 0.1 click 1").c_str()), 0);
+    std::string now;
+    for (int i = 0; i < 100 && now.find("Geometry: 1272x976") == std::string::npos; ++i)
+    {
+        usleep(50000);
+        now = geometry();
+    }
+    EXPECT_NE(now.find("Geometry: 1272x976"), std::string::npos) << now;
+    terminate(tarvex);
+    EXPECT_EQ(readText(dir + "/config/tarvex/editor-scale"), "200\n");
+    EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f) << "the state file is tarvex's as before";
+    EXPECT_EQ(errorsOf(0), "");
+
+    // The next start opens at the chosen size.
+    ChildProcess& again = startTarvex({}, false, true);
+    waitUntilRunning();
+    const std::string second = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(commandOutput("xdotool getwindowgeometry " + second.substr(0, second.find('\n'))).find("1272x976"),
+              std::string::npos);
+    terminate(again);
+}
+
 TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)
 {
     const std::string corrupt = "{ \"Name\" : \"Default\", \"Programs\" : [ { \"Gain\" : 0.9";

@@ -1,11 +1,13 @@
 // tarvex-make-artwork: draws the product's bitmaps into a folder. Deterministic: the
 // same program on the same system libraries writes the same bytes on every run.
 //
-//   tarvex-make-artwork <output folder> [--preview <file.png>]
+//   tarvex-make-artwork <output folder> [--preview <file.png>] [--scale <N>]
 //   tarvex-make-artwork --icons <output folder>
 //
 // The preview is the whole window as the editor will compose it (background, panel,
-// knobs, switches), for checking the alignment by eye.
+// knobs, switches), for checking the alignment by eye. With --scale N (a whole number
+// from 2) the same pictures are drawn with N device pixels per picture pixel and named
+// Name@Nx.png, the editor's pictures for screens scaled above 100 %.
 
 #include "tools/artwork/Artwork.h"
 #include "tools/artwork/Layout.h"
@@ -14,6 +16,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -22,8 +25,10 @@ namespace {
 
 using namespace tarvex::artwork;
 
-bool save(cairo_surface_t* surface, const std::string& folder, const char* name)
+bool save(cairo_surface_t* surface, const std::string& folder, std::string name, int scale)
 {
+    if (scale != 1)
+        name.insert(name.rfind('.'), "@" + std::to_string(scale) + "x");
     const std::string path = folder + "/" + name;
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
@@ -108,10 +113,13 @@ int main(int argc, char** argv)
         return ok ? 0 : 1;
     }
     std::string folder, preview;
+    int scale = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--preview" && i + 1 < argc)
             preview = argv[++i];
+        else if (arg == "--scale" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 4)
+            scale = std::atoi(argv[++i]);
         else if (folder.empty() && !arg.empty() && arg[0] != '-')
             folder = arg;
         else {
@@ -120,7 +128,7 @@ int main(int argc, char** argv)
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: tarvex-make-artwork <output folder> [--preview <file.png>]\n"
+        std::fprintf(stderr, "usage: tarvex-make-artwork <output folder> [--preview <file.png>] [--scale <N>]\n"
                              "       tarvex-make-artwork --icons <output folder>\n");
         return 2;
     }
@@ -128,16 +136,16 @@ int main(int argc, char** argv)
     bool ok = true;
     try {
         const PrintFont font;
-        const PanelPictures scene = drawPanelAndBackground(font);
-        cairo_surface_t* knob = drawKnobStrip();
-        cairo_surface_t* toggle = drawMetalSwitch();
-        cairo_surface_t* footswitch = drawFootswitch();
-        ok = save(scene.background, folder, "ContainerBackground.png") && ok;
-        ok = save(scene.panel, folder, "TarvexFrontPanel.png") && ok;
-        ok = save(knob, folder, "PlasticKnobWhite.png") && ok;
-        ok = save(toggle, folder, "MetalSwitch.png") && ok;
-        ok = save(footswitch, folder, "Footswitch.png") && ok;
-        if (!preview.empty())
+        const PanelPictures scene = drawPanelAndBackground(font, scale);
+        cairo_surface_t* knob = drawKnobStrip(scale);
+        cairo_surface_t* toggle = drawMetalSwitch(scale);
+        cairo_surface_t* footswitch = drawFootswitch(scale);
+        ok = save(scene.background, folder, "ContainerBackground.png", scale) && ok;
+        ok = save(scene.panel, folder, "TarvexFrontPanel.png", scale) && ok;
+        ok = save(knob, folder, "PlasticKnobWhite.png", scale) && ok;
+        ok = save(toggle, folder, "MetalSwitch.png", scale) && ok;
+        ok = save(footswitch, folder, "Footswitch.png", scale) && ok;
+        if (!preview.empty() && scale == 1)
             ok = savePreview(preview, scene.background, scene.panel, knob, toggle, footswitch) && ok;
         for (cairo_surface_t* s : { scene.background, scene.panel, knob, toggle, footswitch })
             cairo_surface_destroy(s);

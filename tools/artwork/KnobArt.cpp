@@ -80,10 +80,10 @@ double knobFrameAngle(int frame)
     return -kKnobSweepDegrees * 0.5 + kKnobSweepDegrees * frame / (kKnobFrames - 1);
 }
 
-cairo_surface_t* drawKnobStrip()
+cairo_surface_t* drawKnobStrip(double scale)
 {
     const int size = kKnobFrameSize;
-    Pixmap strip(size, size * kKnobFrames);
+    Pixmap strip(size, size * kKnobFrames, scale);
     for (int frame = 0; frame < kKnobFrames; ++frame) {
         const double angle = knobFrameAngle(frame) * kPi / 180.0;
         const int top = frame * size;

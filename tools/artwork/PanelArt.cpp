@@ -23,15 +23,19 @@ const Colour kInk = rgb(238, 230, 208);
 
 constexpr double kBevel = 5.0;
 
-// Pixel-resolution textures, looked up by the sub-pixel samplers.
+// Device-pixel textures, looked up by the sub-pixel samplers in picture coordinates.
 class Texture {
 public:
-    Texture(int width, int height)
-        : w(width)
-        , h(height)
-        , values(static_cast<std::size_t>(width) * height)
+    Texture(int width, int height, double scale)
+        : k(scale)
+        , w(static_cast<int>(std::lround(width * scale)))
+        , h(static_cast<int>(std::lround(height * scale)))
+        , values(static_cast<std::size_t>(w) * h)
     {
     }
+    int width() const { return w; }
+    int height() const { return h; }
+    double scale() const { return k; }
     double& at(int x, int y) { return values[static_cast<std::size_t>(y) * w + x]; }
     double get(int x, int y) const
     {
@@ -39,41 +43,53 @@ public:
         y = std::clamp(y, 0, h - 1);
         return values[static_cast<std::size_t>(y) * w + x];
     }
-    double sample(double x, double y) const { return get(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))); }
+    double sample(double x, double y) const
+    {
+        return get(static_cast<int>(std::floor(x * k)), static_cast<int>(std::floor(y * k)));
+    }
 
 private:
+    double k;
     int w, h;
     std::vector<double> values;
 };
 
 // Pebbled leather grain: ridged value noise gives bumps parted by fine creases.
-Texture makeTolexHeight()
+Texture makeTolexHeight(double scale)
 {
-    Texture t(kSceneWidth, kSceneHeight);
-    for (int y = 0; y < kSceneHeight; ++y)
-        for (int x = 0; x < kSceneWidth; ++x) {
-            const double a = 1.0 - std::fabs(valueNoise(x / 3.1, y / 3.1, 11));
-            const double b = 1.0 - std::fabs(valueNoise(x / 7.3 + 40, y / 7.3, 12));
-            const double c = valueNoise(x / 19.0, y / 19.0, 13);
+    Texture t(kSceneWidth, kSceneHeight, scale);
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            const double px = x / scale, py = y / scale;
+            const double a = 1.0 - std::fabs(valueNoise(px / 3.1, py / 3.1, 11));
+            const double b = 1.0 - std::fabs(valueNoise(px / 7.3 + 40, py / 7.3, 12));
+            const double c = valueNoise(px / 19.0, py / 19.0, 13);
             t.at(x, y) = a * 0.55 + b * 0.35 + c * 0.25 + cellNoise(x, y, 14) * 0.08;
         }
     return t;
 }
 
 // Brushing marks along x: long streaks that change from row to row, plus fine grain.
-Texture makeBrushing()
+Texture makeBrushing(double scale)
 {
-    Texture t(kSceneWidth, kSceneHeight);
-    for (int y = 0; y < kSceneHeight; ++y)
-        for (int x = 0; x < kSceneWidth; ++x)
-            t.at(x, y) = valueNoise(x / 90.0, y * 0.9, 21) * 0.55 + valueNoise(x / 23.0, y * 1.3 + 500, 22) * 0.3
+    Texture t(kSceneWidth, kSceneHeight, scale);
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            const double px = x / scale, py = y / scale;
+            t.at(x, y) = valueNoise(px / 90.0, py * 0.9, 21) * 0.55 + valueNoise(px / 23.0, py * 1.3 + 500, 22) * 0.3
                 + cellNoise(x, y, 23) * 0.2;
+        }
     return t;
 }
 
 struct Scene {
-    Texture tolex = makeTolexHeight();
-    Texture brushing = makeBrushing();
+    explicit Scene(double scale)
+        : tolex(makeTolexHeight(scale))
+        , brushing(makeBrushing(scale))
+    {
+    }
+    Texture tolex;
+    Texture brushing;
     Box box { kEnclosure.left + kPanelX, kEnclosure.top, kEnclosure.right + kPanelX, kEnclosure.bottom };
 
     double enclosureDistance(double x, double y) const
@@ -83,9 +99,11 @@ struct Scene {
 
     Colour tolexColour(double x, double y) const
     {
-        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-        const double dx = tolex.get(ix + 1, iy) - tolex.get(ix - 1, iy);
-        const double dy = tolex.get(ix, iy + 1) - tolex.get(ix, iy - 1);
+        const double k = tolex.scale();
+        const int ix = static_cast<int>(std::floor(x * k)), iy = static_cast<int>(std::floor(y * k));
+        // Differences over two device pixels, as steep per picture pixel at every scale.
+        const double dx = (tolex.get(ix + 1, iy) - tolex.get(ix - 1, iy)) * k;
+        const double dy = (tolex.get(ix, iy + 1) - tolex.get(ix, iy - 1)) * k;
         const Vec3 n = normalised({ -dx * 0.9, -dy * 0.9, 1.0 });
         Colour c = plastic(kTolex, n, 0.35, 0.05, 12.0);
         // Soft vignette and a little more light from the top left.
@@ -208,10 +226,10 @@ cairo_surface_t* crop(cairo_surface_t* scene, int x, int y, int width, int heigh
 
 } // namespace
 
-PanelPictures drawPanelAndBackground(const PrintFont& font)
+PanelPictures drawPanelAndBackground(const PrintFont& font, double scale)
 {
-    const Scene scene;
-    Pixmap pixels(kSceneWidth, kSceneHeight);
+    const Scene scene(scale);
+    Pixmap pixels(kSceneWidth, kSceneHeight, scale);
 
     pixels.shade(0, 0, kSceneWidth, kSceneHeight, 1, 0, 0, [&scene](double x, double y) {
         return over(shadowOf(scene.enclosureShadow(x, y)), opaque(scene.tolexColour(x, y)));
@@ -233,14 +251,17 @@ PanelPictures drawPanelAndBackground(const PrintFont& font)
 
     cairo_surface_t* surface = pixels.toSurface();
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
     cairo_translate(cr, kPanelX, 0);
     print(cr, font);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 
     PanelPictures pictures;
-    pictures.background = crop(surface, 0, 0, kBackgroundWidth, kBackgroundHeight);
-    pictures.panel = crop(surface, kPanelX, 0, kPanelWidth, kPanelHeight);
+    pictures.background = crop(surface, pixels.toDevice(0), 0, pixels.toDevice(kBackgroundWidth),
+        pixels.toDevice(kBackgroundHeight));
+    pictures.panel = crop(surface, pixels.toDevice(kPanelX), 0, pixels.toDevice(kPanelWidth),
+        pixels.toDevice(kPanelHeight));
     cairo_surface_destroy(surface);
     return pictures;
 }

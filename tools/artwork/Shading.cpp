@@ -74,10 +74,11 @@ Rgba over(Rgba top, Rgba bottom)
     return { top.r + bottom.r * k, top.g + bottom.g * k, top.b + bottom.b * k, top.a + bottom.a * k };
 }
 
-Pixmap::Pixmap(int width, int height)
-    : w(width)
-    , h(height)
-    , pixels(static_cast<std::size_t>(width) * height)
+Pixmap::Pixmap(int width, int height, double scale)
+    : k(scale)
+    , w(static_cast<int>(std::lround(width * scale)))
+    , h(static_cast<int>(std::lround(height * scale)))
+    , pixels(static_cast<std::size_t>(w) * h)
 {
 }
 

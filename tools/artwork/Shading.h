@@ -52,28 +52,33 @@ Rgba opaque(Colour c);
 Rgba shadowOf(double alpha); // black at that opacity
 Rgba over(Rgba top, Rgba bottom);
 
-// Premultiplied floating-point image.
+// Premultiplied floating-point image of a picture `width` x `height` pixels at 100 %,
+// held at `scale` device pixels per picture pixel.
 class Pixmap {
 public:
-    Pixmap(int width, int height);
+    Pixmap(int width, int height, double scale = 1.0);
 
     int width() const { return w; }
     int height() const { return h; }
     Rgba& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x]; }
     const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * w + x]; }
 
-    // Composites f(x, y) over the rectangle, f being sampled n x n times per pixel at
-    // continuous coordinates relative to (originX, originY); pixel i spans [i, i + 1).
+    double scale() const { return k; }
+
+    // Composites f(x, y) over the rectangle, f being sampled n x n times per device
+    // pixel at continuous picture coordinates relative to (originX, originY); device
+    // pixel i spans [i, i + 1) / scale. The rectangle is in picture pixels.
     template <class F>
     void shade(int left, int top, int right, int bottom, int n, double originX, double originY, F f)
     {
         const double inv = 1.0 / (n * n);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
+        const int x0 = toDevice(left), x1 = toDevice(right), y0 = toDevice(top), y1 = toDevice(bottom);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 Rgba sum;
                 for (int j = 0; j < n; ++j)
                     for (int i = 0; i < n; ++i) {
-                        const Rgba s = f(x + (i + 0.5) / n - originX, y + (j + 0.5) / n - originY);
+                        const Rgba s = f((x + (i + 0.5) / n) / k - originX, (y + (j + 0.5) / n) / k - originY);
                         sum.r += s.r;
                         sum.g += s.g;
                         sum.b += s.b;
@@ -90,7 +95,10 @@ public:
     // A new Cairo ARGB32 image surface with these pixels (the caller destroys it).
     cairo_surface_t* toSurface() const;
 
+    int toDevice(double v) const { return static_cast<int>(std::lround(v * k)); }
+
 private:
+    double k;
     int w, h;
     std::vector<Rgba> pixels;
 };

@@ -199,9 +199,9 @@ Rgba footswitchSample(double x, double y)
 
 } // namespace
 
-cairo_surface_t* drawMetalSwitch()
+cairo_surface_t* drawMetalSwitch(double scale)
 {
-    Pixmap picture(kSwitchWidth, 2 * kSwitchHeight);
+    Pixmap picture(kSwitchWidth, 2 * kSwitchHeight, scale);
     for (int state = 0; state < 2; ++state) {
         const int top = state * kSwitchHeight;
         picture.shade(0, top, kSwitchWidth, top + kSwitchHeight, 4, kSwitchWidth * 0.5, top + kSwitchHeight * 0.5,
@@ -210,9 +210,9 @@ cairo_surface_t* drawMetalSwitch()
     return picture.toSurface();
 }
 
-cairo_surface_t* drawFootswitch()
+cairo_surface_t* drawFootswitch(double scale)
 {
-    Pixmap picture(kFootswitchWidth, 2 * kFootswitchHeight);
+    Pixmap picture(kFootswitchWidth, 2 * kFootswitchHeight, scale);
     const double centreX = kFootswitchCentre.x - kFootswitchOrigin.x;
     const double centreY = kFootswitchCentre.y - kFootswitchOrigin.y;
     const double ledX = kLedCentre.x - kFootswitchOrigin.x;

@@ -5,12 +5,18 @@
 // an editor decodes nothing; any other file is kept byte for byte (the kit
 // then reports it as no picture at run time). The generated source pulls the
 // blobs in with the assembler's .incbin, which takes megabytes in no time,
-// and registers the table with Bitmap when the binary loads.
+// and registers the table with Bitmap when the binary loads. A picture for
+// scaled screens (its name has "@", as in Name@2x.png) goes in packed in bands
+// (see RawBitmapHeader), unpacked by the editor only where it draws, unless
+// it packs too poorly to be worth unpacking.
 
 #include "gui/kit/RawBitmap.h"
 
 #include <cairo.h>
+#include <zstd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -55,9 +61,60 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
+constexpr uint32_t packedBandRows = 32;
+constexpr size_t minimumPackRatio = 5;
+
+// Bands of rows, each row as differences from the pixel to the left, each
+// band one zstd frame with its checksum; false when zstd fails.
+bool pack(const unsigned char* pixels, const RawBitmapHeader& header, std::string& out)
+{
+    const uint32_t rows = static_cast<uint32_t>(header.height);
+    const uint32_t bands = (rows + packedBandRows - 1) / packedBandRows;
+    const size_t stride = static_cast<size_t>(header.stride);
+    std::vector<uint32_t> offsets(1, 0);
+    std::string streams;
+    std::vector<unsigned char> band;
+    std::vector<unsigned char> packed;
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (context == nullptr)
+        return false;
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    for (uint32_t b = 0; b < bands; ++b)
+    {
+        const uint32_t first = b * packedBandRows;
+        const uint32_t count = std::min(packedBandRows, rows - first);
+        band.assign(pixels + first * stride, pixels + (first + count) * stride);
+        for (uint32_t r = 0; r < count; ++r)
+        {
+            unsigned char* row = band.data() + r * stride;
+            for (size_t i = stride; i-- > 4;)
+                row[i] = static_cast<unsigned char>(row[i] - row[i - 4]);
+        }
+        packed.resize(ZSTD_compressBound(band.size()));
+        const size_t length = ZSTD_compress2(context, packed.data(), packed.size(), band.data(), band.size());
+        if (ZSTD_isError(length))
+        {
+            ZSTD_freeCCtx(context);
+            return false;
+        }
+        streams.append(reinterpret_cast<const char*>(packed.data()), length);
+        offsets.push_back(static_cast<uint32_t>(streams.size()));
+    }
+    ZSTD_freeCCtx(context);
+    RawBitmapHeader packedHeader = header;
+    packedHeader.bandRows = packedBandRows;
+    packedHeader.bandCount = bands;
+    out.assign(reinterpret_cast<const char*>(&packedHeader), sizeof(packedHeader));
+    out.append(reinterpret_cast<const char*>(offsets.data()), offsets.size() * sizeof(uint32_t));
+    out.append(streams);
+    return true;
+}
+
 // The picture as Cairo loads it (premultiplied, Cairo's row stride), behind a
-// RawBitmapHeader; false when the bytes are not a PNG Cairo decodes.
-bool toRawBitmap(const std::string& png, std::string& raw)
+// RawBitmapHeader, packed when asked; false when the bytes are not a PNG
+// Cairo decodes.
+bool toRawBitmap(const std::string& png, bool packed, std::string& raw)
 {
     Reader reader {png, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
@@ -74,9 +131,19 @@ bool toRawBitmap(const std::string& png, std::string& raw)
         ok = header.width > 0 && header.height > 0;
         if (ok)
         {
-            raw.assign(reinterpret_cast<const char*>(&header), sizeof(header));
-            raw.append(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)),
-                       static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
+            const size_t rawSize = static_cast<size_t>(header.stride) * static_cast<size_t>(header.height);
+            // Unpacking costs time for every byte as the editor opens; a
+            // picture that packs to less than a fifth (filmstrips of mostly
+            // unseen frames, shadows and flat parts) is worth it, a noisy
+            // texture is cheaper to carry ready.
+            if (packed)
+                ok = pack(cairo_image_surface_get_data(surface), header, raw) && raw.size() < rawSize / minimumPackRatio;
+            if (!packed || !ok)
+            {
+                ok = true;
+                raw.assign(reinterpret_cast<const char*>(&header), sizeof(header));
+                raw.append(reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)), rawSize);
+            }
         }
     }
     cairo_surface_destroy(surface);
@@ -181,7 +248,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::string raw;
-        if (toRawBitmap(bytes, raw))
+        if (toRawBitmap(bytes, blob.name.find('@') != std::string::npos, raw))
             bytes.swap(raw);
         else
             std::fprintf(stderr, "%s: note: %s is not a PNG Cairo decodes; compiled in as it is\n", argv[0],

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,14 @@ const Picture kPictures[] = {
     { "PlasticKnobWhite.png", 100, 99 * 100 },
     { "MetalSwitch.png", 34, 2 * 68 },
     { "Footswitch.png", 64, 2 * 270 },
+};
+// The same pictures drawn for screens at 200 %.
+const Picture kScaledPictures[] = {
+    { "ContainerBackground@2x.png", 2 * 634, 2 * 440 },
+    { "TarvexFrontPanel@2x.png", 2 * 358, 2 * 451 },
+    { "PlasticKnobWhite@2x.png", 2 * 100, 2 * 99 * 100 },
+    { "MetalSwitch@2x.png", 2 * 34, 2 * 2 * 68 },
+    { "Footswitch@2x.png", 2 * 64, 2 * 2 * 270 },
 };
 
 // Decoded pixel with straight (not premultiplied) channels.
@@ -75,12 +84,16 @@ protected:
         folder = pattern;
         const std::string command = std::string("'") + TARVEX_MAKE_ARTWORK + "' '" + folder + "'";
         exitStatus = std::system(command.c_str());
+        if (WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0)
+            exitStatus = std::system((command + " --scale 2").c_str());
 #endif
     }
     static void TearDownTestSuite()
     {
         if (!folder.empty()) {
             for (const Picture& p : kPictures)
+                std::remove((folder + "/" + p.name).c_str());
+            for (const Picture& p : kScaledPictures)
                 std::remove((folder + "/" + p.name).c_str());
             rmdir(folder.c_str());
         }
@@ -106,11 +119,14 @@ int ArtworkGenerator::exitStatus = -1;
 
 TEST_F(ArtworkGenerator, RedrawsTheCommittedFilesByteForByteAtTheirSizes)
 {
-    for (const Picture& p : kPictures) {
+    std::vector<Picture> all(std::begin(kPictures), std::end(kPictures));
+    all.insert(all.end(), std::begin(kScaledPictures), std::end(kScaledPictures));
+    for (const Picture& p : all) {
         SCOPED_TRACE(p.name);
         const std::string made = readBytes(generated(p.name));
         ASSERT_FALSE(made.empty());
-        EXPECT_TRUE(made == readBytes(committed(p.name))) << "run tarvex-make-artwork product/artwork to update";
+        EXPECT_TRUE(made == readBytes(committed(p.name)))
+            << "run tarvex-make-artwork product/artwork (and with --scale 2) to update";
         const Image image(generated(p.name));
         ASSERT_TRUE(image.ok());
         EXPECT_EQ(image.width(), p.width);
