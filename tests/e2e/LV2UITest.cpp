@@ -18,6 +18,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -28,6 +29,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +112,15 @@ protected:
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
         ASSERT_NE(bundle().plugin, nullptr) << dlerror();
         ASSERT_NE(bundle().editor, nullptr) << dlerror();
+        // The editor's size comes from the host here, not from this machine's
+        // desktop or a choice of its user.
+        scratch = std::make_unique<ScratchDirectory>();
+        for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
+            if (const char* value = std::getenv(name))
+                savedEnvironment[name] = value;
+        setenv("XDG_CONFIG_HOME", scratch->path().c_str(), 1);
+        unsetenv("GDK_SCALE");
+        unsetenv("QT_SCALE_FACTOR");
         server = std::make_unique<XServer>(1920, 1000);
         ASSERT_TRUE(server->running());
         x = std::make_unique<X11Host>();
@@ -146,12 +158,25 @@ protected:
         }
         x.reset();
         server.reset();
+        for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
+        {
+            const auto saved = savedEnvironment.find(name);
+            if (saved != savedEnvironment.end())
+                setenv(name, saved->second.c_str(), 1);
+            else
+                unsetenv(name);
+        }
     }
 
     // The host's side of a UI: parent, resize, touch, map, and instance
     // access when asked.
-    bool openUI(bool instanceAccess)
+    bool openUI(bool instanceAccess, float hostScale = 0.0f)
     {
+        scaleFactor = hostScale;
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, mapUri(this, LV2_UI__scaleFactor), sizeof(float),
+                       mapUri(this, LV2_ATOM__Float), &scaleFactor };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+        optionsFeature = { LV2_OPTIONS__options, options };
         resizeData = { this, &LV2UIHost::resizeUI };
         touchData = { this, &LV2UIHost::touch };
         parentFeature = { LV2_UI__parent, reinterpret_cast<void*>(parent) };
@@ -161,6 +186,8 @@ protected:
         std::vector<const LV2_Feature*> features = { &mapFeature, &parentFeature, &resizeFeature, &touchFeature };
         if (instanceAccess)
             features.push_back(&instanceFeature);
+        if (hostScale != 0.0f)
+            features.push_back(&optionsFeature);
         features.push_back(nullptr);
         widget = nullptr;
         ui = bundle().editor->instantiate(bundle().editor, pluginURI, TARVEX_LV2_BUNDLE, &LV2UIHost::write, this,
@@ -271,6 +298,11 @@ protected:
     int resizedWidth = 0, resizedHeight = 0;
     std::map<std::string, LV2_URID> urids;
     std::string offered;
+    std::unique_ptr<ScratchDirectory> scratch;
+    std::map<std::string, std::string> savedEnvironment;
+    float scaleFactor = 0.0f;
+    LV2_Options_Option options[2]{};
+    LV2_Feature optionsFeature{};
 
 private:
     static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri)
@@ -360,6 +392,30 @@ TEST_F(LV2UIHost, EmbedsTheWholeEditorInTheHostsParentWithAndWithoutInstanceAcce
             EXPECT_EQ(panelPart(shown).countDifferences(panelPart(withAccess)), 0);
         }
         EXPECT_TRUE(takeEvents().empty()) << "opening wrote to the host";
+        closeUI();
+    }
+}
+
+TEST_F(LV2UIHost, TheHostsScaleFactorSizesTheWindowAndAbsurdOnesAreIgnored)
+{
+    Layout layout;
+    const struct
+    {
+        float hostScale;
+        double expected;
+    } cases[] = { { 2.0f, 2.0 }, { 1.5f, 1.5 }, { 0.0f, 1.0 }, { -3.0f, 1.0 }, { 1000.0f, 1.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hostScale);
+        ASSERT_TRUE(openUI(true, c.hostScale));
+        const int width = static_cast<int>(std::lround(layout.width() * c.expected));
+        const int height = static_cast<int>(std::lround(layout.height() * c.expected));
+        EXPECT_EQ(resizedWidth, width);
+        EXPECT_EQ(resizedHeight, height);
+        int shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE(x->windowSize(x->firstChild(parent), shownWidth, shownHeight));
+        EXPECT_EQ(shownWidth, width);
+        EXPECT_EQ(shownHeight, height);
         closeUI();
     }
 }

@@ -97,7 +97,7 @@ bool saveIcons(const std::string& folder)
         std::error_code error;
         std::filesystem::create_directories(apps, error);
         cairo_surface_t* icon = drawIcon(size);
-        ok = save(icon, apps, "tarvex.png") && ok;
+        ok = save(icon, apps, "tarvex.png", 1) && ok;
         cairo_surface_destroy(icon);
     }
     return ok;
