@@ -138,6 +138,10 @@ public:
     bool isFading() const { return fading; }
     int getNumSections() const { return numCurrent; }
     const TBaseFilter<T>& getSection(int index) const { return *current[index]; }
+    // Audio thread, for a caller that runs the sections itself while isSteady().
+    TBaseFilter<T>& getSection(int index) { return *current[index]; }
+    // Audio thread: no fade runs and no new set waits, so the next samples only run `current`.
+    bool isSteady() const { return !fading && (published.load(std::memory_order_relaxed) & freshFlag) == 0; }
 
 private:
     static constexpr int slotMask = 3;
