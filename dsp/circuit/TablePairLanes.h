@@ -27,8 +27,7 @@ private:
     const ExtrapolatingCubicTable* right;
 };
 
-// Both branches and the spline are evaluated in both lanes and the answer is selected per
-// lane; a lane outside the grid looks its spline up at a clamped segment and discards it.
+// Each lane takes its own branch: lines outside the grid, the spline inside.
 template <>
 class TablePairLanes<Sse2Lanes>
 {
@@ -55,9 +54,23 @@ public:
         const __m128d x = in.v;
         const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
         const __m128d above = _mm_cmpge_pd(x, lastX);
+        const __m128d outside = _mm_or_pd(below, above);
+        // Mostly both lanes take the same branch: work out only what they need.
+        const int outsideLanes = _mm_movemask_pd(outside);
+        if (outsideLanes == 0)
+            return { spline(x) };
         const __m128d low = _mm_add_pd(_mm_mul_pd(lowSlope, x), lowIntercept);
         const __m128d high = _mm_add_pd(_mm_mul_pd(highSlope, x), highIntercept);
+        const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
+        if (outsideLanes == 3)
+            return { line };
+        return { _mm_or_pd(_mm_and_pd(outside, line), _mm_andnot_pd(outside, spline(x))) };
+    }
 
+private:
+    // A lane outside the grid is looked up at a clamped segment and its answer discarded.
+    __m128d spline(__m128d x) const noexcept
+    {
         // Inside the grid the position is positive, so truncating the clamped position is
         // the scalar form's segment, the last one included.
         const __m128d position = _mm_mul_pd(_mm_sub_pd(x, gridStart), inverseSpacing);
@@ -72,13 +85,9 @@ public:
         __m128d y = _mm_unpackhi_pd(l23, r23);
         y = _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l23, r23));
         y = _mm_add_pd(_mm_mul_pd(y, t), _mm_unpackhi_pd(l01, r01));
-        y = _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l01, r01));
-
-        const __m128d inside = _mm_or_pd(_mm_and_pd(above, high), _mm_andnot_pd(above, y));
-        return { _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, inside)) };
+        return _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l01, r01));
     }
 
-private:
     static __m128d pairOf(double left, double right) noexcept { return _mm_set_pd(right, left); }
 
     __m128d lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;

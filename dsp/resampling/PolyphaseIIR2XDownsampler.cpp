@@ -16,7 +16,7 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channe
     double* memoryOut = outputMemory[channel].getData();
     double carry = carried[channel];
 
-    // Section by section, a chunk of pairs at a time: the same arithmetic as
+    // Groups of sections, a chunk of pairs at a time: the same arithmetic as
     // sample by sample, without a block-sized buffer.
     for (int done = 0; done < frames;)
     {
@@ -29,9 +29,7 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channe
         }
         else
         {
-            runSection(coefficientPair(0), memoryIn, memoryOut, source, scratch, pairs);
-            for (int i = 1; i < sections; ++i)
-                runSection(coefficientPair(i), memoryIn + 2 * i, memoryOut + 2 * i, scratch, scratch, pairs);
+            runChain(memoryIn, memoryOut, pairs, [source](int k) { return _mm_loadu_pd(source + 2 * k); }, scratch);
         }
         for (int k = 0; k < pairs; ++k)
         {
