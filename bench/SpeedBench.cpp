@@ -85,7 +85,7 @@ void reportSpeed(benchmark::State& state, int channels)
     const double seconds = static_cast<double>(state.iterations()) * hostBlock / hostRate;
     state.counters["xRealTimePerChannel"] = benchmark::Counter(seconds * channels, benchmark::Counter::kIsRate);
     state.counters["pctCorePerInstance"] =
-        benchmark::Counter(100.0 / seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(seconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 //==============================================================================

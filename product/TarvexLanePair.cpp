@@ -10,6 +10,10 @@ namespace {
 constexpr double nodeLimit = JFETStageBase::nodeVoltageLimit;
 constexpr int numSections = 6; // of Tarvex's chain, as its mono path skews them
 
+// The compiler's inlining budget runs out inside the skewed loop; the sections must not be
+// calls, or their state goes through memory every sample.
+#define TARVEX_LANE_INLINE inline __attribute__((always_inline))
+
 // A transposed direct form II kernel of order N over both lanes.
 template <typename V, int N>
 struct FilterLanes
@@ -44,7 +48,7 @@ struct FilterLanes
         }
     }
 
-    V process(V x)
+    TARVEX_LANE_INLINE V process(V x)
     {
         const V y = b[0] * x + s[0];
         for (int i = 1; i < N; ++i)
@@ -73,7 +77,7 @@ struct HighPassLanes
         r.prime(x1.right(), y1.right());
     }
 
-    V process(V x)
+    TARVEX_LANE_INLINE V process(V x)
     {
         const V y = a * (y1 + x - x1);
         x1 = x;
@@ -119,7 +123,7 @@ struct BypassedStageLanes
         filter.store(l.getOutputFilter(), r.getOutputFilter());
     }
 
-    V process(V vin)
+    TARVEX_LANE_INLINE V process(V vin)
     {
         const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
         ig = gate.valueAt(input - vs);
@@ -151,7 +155,7 @@ struct SourceFollowerLanes
         filter.store(l.getOutputFilter(), r.getOutputFilter());
     }
 
-    V process(V vin)
+    TARVEX_LANE_INLINE V process(V vin)
     {
         const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
         return filter.process(transfer.valueAt(input)) * loadCompensation;
@@ -226,7 +230,7 @@ struct CascadeLanes
         }
     }
 
-    V process(V x)
+    TARVEX_LANE_INLINE V process(V x)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -282,8 +286,8 @@ struct ChainLanes
         stage5.store(l.stage5, r.stage5);
     }
 
-    V throughStage1(V x) { return stage1.process(inputNetwork.process(x)); }
-    V throughStage2(V x)
+    TARVEX_LANE_INLINE V throughStage1(V x) { return stage1.process(inputNetwork.process(x)); }
+    TARVEX_LANE_INLINE V throughStage2(V x)
     {
         // Both glides advance every sample, as each preamp's own smoother does.
         const bool leftGliding = leftSmoother.advance();
@@ -292,10 +296,10 @@ struct ChainLanes
             gainNetwork.loadCoefficients(leftSmoother.getFilter(), rightSmoother.getFilter());
         return stage2.process(gainNetwork.process(x));
     }
-    V throughStage3(V x) { return stage3.process(network23.process(x)); }
-    V throughStage4(V x) { return stage4.process(network34.process(x)); }
-    V throughToneStack(V x) { return toneStack.process(x); }
-    V throughStage5(V x) { return stage5.process(x); }
+    TARVEX_LANE_INLINE V throughStage3(V x) { return stage3.process(network23.process(x)); }
+    TARVEX_LANE_INLINE V throughStage4(V x) { return stage4.process(network34.process(x)); }
+    TARVEX_LANE_INLINE V throughToneStack(V x) { return toneStack.process(x); }
+    TARVEX_LANE_INLINE V throughStage5(V x) { return stage5.process(x); }
 
     V throughSection(int section, V x)
     {

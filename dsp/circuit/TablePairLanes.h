@@ -49,7 +49,7 @@ public:
     {
     }
 
-    Sse2Lanes valueAt(Sse2Lanes in) const noexcept
+    inline __attribute__((always_inline)) Sse2Lanes valueAt(Sse2Lanes in) const noexcept
     {
         const __m128d x = in.v;
         const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
@@ -69,7 +69,7 @@ public:
 
 private:
     // A lane outside the grid is looked up at a clamped segment and its answer discarded.
-    __m128d spline(__m128d x) const noexcept
+    inline __attribute__((always_inline)) __m128d spline(__m128d x) const noexcept
     {
         // Inside the grid the position is positive, so truncating the clamped position is
         // the scalar form's segment, the last one included.

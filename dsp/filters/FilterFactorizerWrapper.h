@@ -167,10 +167,17 @@ private:
         slot.sampleRate = sampleRate;
     }
 
+    // Every section comes from one of the two pools, so its order tells its type; the
+    // qualified calls run the sections without a virtual call each.
     static T runCascade(TBaseFilter<T>* const* sections, int count, T x)
     {
         for (int i = 0; i < count; ++i)
-            x = sections[i]->processSample(x);
+        {
+            if (sections[i]->order == 2)
+                x = static_cast<TBiquadraticFilter<T>*>(sections[i])->TBiquadraticFilter<T>::processSample(x);
+            else
+                x = static_cast<TBilinearFilterExtended<T>*>(sections[i])->TBilinearFilterExtended<T>::processSample(x);
+        }
         return x;
     }
 
