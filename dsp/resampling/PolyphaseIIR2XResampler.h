@@ -113,6 +113,71 @@ protected:
         }
     }
 
+    // Both channels' chains in one loop, G sections at a time: twice the independent
+    // recurrences for the processor to overlap, each computing what it computes alone.
+    template <int G, typename InputL, typename InputR>
+    void runSectionsPair(int first, int pairs, InputL inputL, InputR inputR, double* outL, double* outR) const
+    {
+        double* memory[4] = { inputMemory[0].getData() + 2 * first, outputMemory[0].getData() + 2 * first,
+                              inputMemory[1].getData() + 2 * first, outputMemory[1].getData() + 2 * first };
+        __m128d c[G], xl[G], yl[G], xr[G], yr[G];
+        for (int g = 0; g < G; ++g)
+        {
+            c[g] = coefficientPair(first + g);
+            xl[g] = _mm_load_pd(memory[0] + 2 * g);
+            yl[g] = _mm_load_pd(memory[1] + 2 * g);
+            xr[g] = _mm_load_pd(memory[2] + 2 * g);
+            yr[g] = _mm_load_pd(memory[3] + 2 * g);
+        }
+        for (int k = 0; k < pairs; ++k)
+        {
+            __m128d l = inputL(k), r = inputR(k);
+            for (int g = 0; g < G; ++g)
+            {
+                const __m128d ol = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(l, yl[g]), c[g]), xl[g]);
+                const __m128d orr = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(r, yr[g]), c[g]), xr[g]);
+                xl[g] = l;
+                yl[g] = ol;
+                xr[g] = r;
+                yr[g] = orr;
+                l = ol;
+                r = orr;
+            }
+            _mm_storeu_pd(outL + 2 * k, l);
+            _mm_storeu_pd(outR + 2 * k, r);
+        }
+        for (int g = 0; g < G; ++g)
+        {
+            _mm_store_pd(memory[0] + 2 * g, xl[g]);
+            _mm_store_pd(memory[1] + 2 * g, yl[g]);
+            _mm_store_pd(memory[2] + 2 * g, xr[g]);
+            _mm_store_pd(memory[3] + 2 * g, yr[g]);
+        }
+    }
+
+    // runChain for both channels at once; fewer sections per group keep the memories of
+    // both channels in registers.
+    template <typename InputL, typename InputR>
+    void runChainPair(int pairs, InputL inputL, InputR inputR, double* outL, double* outR) const
+    {
+        constexpr int pairGroup = 2;
+        const auto inPlaceL = [outL](int k) { return _mm_loadu_pd(outL + 2 * k); };
+        const auto inPlaceR = [outR](int k) { return _mm_loadu_pd(outR + 2 * k); };
+        for (int i = 0; i < sections;)
+        {
+            const int count = sections - i < pairGroup ? sections - i : pairGroup;
+            if (i == 0 && count == 1)
+                runSectionsPair<1>(i, pairs, inputL, inputR, outL, outR);
+            else if (i == 0)
+                runSectionsPair<pairGroup>(i, pairs, inputL, inputR, outL, outR);
+            else if (count == 1)
+                runSectionsPair<1>(i, pairs, inPlaceL, inPlaceR, outL, outR);
+            else
+                runSectionsPair<pairGroup>(i, pairs, inPlaceL, inPlaceR, outL, outR);
+            i += count;
+        }
+    }
+
     __m128d coefficientPair(int section) const { return _mm_load_pd(coefficients.getData() + 2 * section); }
 
     int sections;

@@ -20,4 +20,19 @@ void PolyphaseIIR2XUpsampler<double, InstructionSet::SSE2>::process(int channel,
     runChain(memoryIn, memoryOut, frames, [in](int k) { return _mm_set1_pd(in[k]); }, out);
 }
 
+void PolyphaseIIR2XUpsampler<double, InstructionSet::SSE2>::processPair(const double* inL, const double* inR,
+                                                                      double* outL, double* outR, int frames)
+{
+    if (frames <= 0)
+        return;
+    if (sections == 0)
+    {
+        process(0, inL, outL, frames);
+        process(1, inR, outR, frames);
+        return;
+    }
+    runChainPair(frames, [inL](int k) { return _mm_set1_pd(inL[k]); }, [inR](int k) { return _mm_set1_pd(inR[k]); },
+                 outL, outR);
+}
+
 } // namespace tarvex

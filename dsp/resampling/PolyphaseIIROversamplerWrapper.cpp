@@ -184,14 +184,12 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::processStageP
     double* upR = upBuffer(stage, 1);
     double* innerL = innerOutBuffer(stage, 0);
     double* innerR = innerOutBuffer(stage, 1);
-    upsamplers[stage]->process(0, inL, upL, frames);
-    upsamplers[stage]->process(1, inR, upR, frames);
+    upsamplers[stage]->processPair(inL, inR, upL, upR, frames);
     if (f == 2)
         pairRenderer->renderPair(upL, upR, innerL, innerR, 2 * frames);
     else
         processStagePair(upL, upR, innerL, innerR, 2 * frames, f / 2, stage + 1);
-    downsamplers[stage]->process(0, innerL, outL, frames);
-    downsamplers[stage]->process(1, innerR, outR, frames);
+    downsamplers[stage]->processPair(innerL, innerR, outL, outR, frames);
 }
 
 void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::runInner(int channel, const double* in, double* out, int frames)
