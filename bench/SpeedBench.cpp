@@ -15,6 +15,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace tarvex {
@@ -108,6 +109,40 @@ void BM_Core(benchmark::State& state)
     reportSpeed(state, stereo ? 2 : 1);
 }
 BENCHMARK(BM_Core)->ArgNames({ "factor", "stereo" })->ArgsProduct({ { 2, 4, 8 }, { 0, 1 } });
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// "Stereo" against "Mono", block by block in turns, so both meet the same load on a shared
+// machine: stereoOverMono is the CPU time of a stereo instance over that of a mono one.
+void BM_StereoOverMono(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    Instance mono(factor, false), stereo(factor, true);
+    const int length = 2 * static_cast<int>(hostRate);
+    const auto left = playedNote(length, 0.5, 110.0);
+    const auto right = playedNote(length, 0.3, 146.8);
+    size_t position = 0;
+    double monoSeconds = 0.0, stereoSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double t0 = threadSeconds();
+        mono.run(left, right, position);
+        const double t1 = threadSeconds();
+        stereo.run(left, right, position);
+        const double t2 = threadSeconds();
+        monoSeconds += t1 - t0;
+        stereoSeconds += t2 - t1;
+        position = position + 2 * hostBlock > left.size() ? 0 : position + hostBlock;
+        benchmark::DoNotOptimize(stereo.left().data());
+    }
+    state.counters["stereoOverMono"] = stereoSeconds / monoSeconds;
+}
+BENCHMARK(BM_StereoOverMono)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8);
 
 // Silence after a loud passage: every filter decays through the denormal range. Costs the
 // same as BM_Core when the blocks flush denormals.

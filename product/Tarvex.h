@@ -103,6 +103,7 @@ private:
     double throughStage5(double x) { return stage5.processSample(x); }
     static constexpr int numSections = 6;
     double throughSection(int section, double x);
+    void renderScalar(const double* in, double* out, int frames);
 
     static ToneStack::Settings toneStackSettings();
     void settle(float sampleRate);

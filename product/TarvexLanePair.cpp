@@ -289,9 +289,10 @@ struct ChainLanes
     TARVEX_LANE_INLINE V throughStage1(V x) { return stage1.process(inputNetwork.process(x)); }
     TARVEX_LANE_INLINE V throughStage2(V x)
     {
-        // Both glides advance every sample, as each preamp's own smoother does.
+        // Both glides advance every sample, as each preamp's own smoother does; one preamp
+        // in both lanes advances once.
         const bool leftGliding = leftSmoother.advance();
-        const bool rightGliding = rightSmoother.advance();
+        const bool rightGliding = &rightSmoother != &leftSmoother && rightSmoother.advance();
         if (leftGliding || rightGliding)
             gainNetwork.loadCoefficients(leftSmoother.getFilter(), rightSmoother.getFilter());
         return stage2.process(gainNetwork.process(x));
@@ -338,6 +339,12 @@ void TarvexLanePair::renderPair(const double* inL, const double* inR, double* ou
         renderInLanes<ScalarLanes>(inL, inR, outL, outR, frames);
     else
         renderInLanes<Sse2Lanes>(inL, inR, outL, outR, frames);
+}
+
+void TarvexLanePair::renderInBothLanes(Tarvex& preamp, const double* in, double* out, int frames)
+{
+    // Both lanes compute the same values, so writing both back to the one preamp is harmless.
+    TarvexLanePair(preamp, preamp).renderInLanes<Sse2Lanes>(in, in, out, out, frames);
 }
 
 // The sections are skewed as in the mono path (Tarvex::renderMonoToMono): in one step

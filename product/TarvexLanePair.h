@@ -38,6 +38,11 @@ public:
     // Audio thread: whether the next block would run in lanes.
     bool canRunInLanes() const;
 
+    // Audio thread: one preamp's block in both lanes of the SSE2 kernel, the same bits as
+    // its scalar path and fewer instructions than it. The preamp must be processing with
+    // its tone stack steady.
+    static void renderInBothLanes(Tarvex& preamp, const double* in, double* out, int frames);
+
 private:
     template <typename V>
     void renderInLanes(const double* inL, const double* inR, double* outL, double* outR, int frames);

@@ -34,6 +34,18 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// The scalar chain sample by sample: the reference every kernel is held to.
+void renderScalar(Tarvex& preamp, const double* in, double* out, int frames)
+{
+    if (preamp.getEffectiveState() != ProcessingState::Processing)
+    {
+        preamp.processMonoToMono(in, out, frames);
+        return;
+    }
+    for (int i = 0; i < frames; ++i)
+        out[i] = preamp.processSample(in[i]);
+}
+
 // Four preamps: two run in lanes, two alone as references, all fed the same changes.
 class LanePairRig
 {
@@ -71,8 +83,8 @@ public:
         std::vector<double> l(x.size()), r(y.size()), ml(x.size()), mr(y.size());
         ranInLanes = pair.canRunInLanes();
         pair.renderPair(x.data(), y.data(), l.data(), r.data(), frames);
-        monoLeft.processMonoToMono(x.data(), ml.data(), frames);
-        monoRight.processMonoToMono(y.data(), mr.data(), frames);
+        renderScalar(monoLeft, x.data(), ml.data(), frames);
+        renderScalar(monoRight, y.data(), mr.data(), frames);
         if (!sameBits(l, ml))
             return ::testing::AssertionFailure() << "left differs in block " << seed;
         if (!sameBits(r, mr))
@@ -148,6 +160,28 @@ TEST_P(TarvexLanePairTest, ChannelsWithDifferentStatesStayExact)
         if (round == 14)
             rig.setRight(Tarvex::power, 1.0f);
         ASSERT_TRUE(rig.block(256, seed++)) << "round " << round;
+    }
+}
+
+// A preamp on its own runs its steady blocks in both lanes of the vector kernel.
+TEST(TarvexLanePairMono, MonoBlocksAreTheScalarChainBitForBit)
+{
+    Tarvex blocks("Tarvex", 192000.0f), reference("Tarvex", 192000.0f);
+    uint32_t seed = 300;
+    for (int round = 0; round < 20; ++round)
+    {
+        if (round == 4)
+            for (Tarvex* p : { &blocks, &reference })
+                p->setParameterValue(Tarvex::gain, 0.9f);
+        if (round == 9)
+            for (Tarvex* p : { &blocks, &reference })
+                p->setParameterValue(Tarvex::volume, 0.2f);
+        const int frames = round % 3 == 0 ? 3 : 512;
+        const auto x = signal(frames, seed++, 0.8);
+        std::vector<double> a(x.size()), b(x.size());
+        blocks.processMonoToMono(x.data(), a.data(), frames);
+        renderScalar(reference, x.data(), b.data(), frames);
+        ASSERT_TRUE(sameBits(a, b)) << "round " << round;
     }
 }
 
