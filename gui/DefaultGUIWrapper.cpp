@@ -70,6 +70,18 @@ public:
     }
 };
 
+// Takes the clicks meant for the dimmed controls under it, and shows why
+// they do nothing.
+class UnavailableCover : public View
+{
+public:
+    UnavailableCover(const CRect& r, const String& reason) : View(r) { setTooltipText(reason.toRawUTF8()); }
+
+    void draw(DrawContext&) override { setDirty(false); }
+    MouseResult onMouseDown(CPoint&, const CButtonState&) override { return MouseResult::handledNoCapture; }
+    bool onWheel(const CPoint&, float, const CButtonState&) override { return true; }
+};
+
 OptionMenu* barMenu(const CRect& r, IControlListener* listener, int32_t tag)
 {
     auto* menu = new OptionMenu(r, listener, tag, nullptr, nullptr, COptionMenu::kCheckStyle);
@@ -198,6 +210,8 @@ void DefaultGUIWrapper::createContent(CFrame* newFrame)
     newFrame->addView(bottomBar);
 
     buildTopBar(topInner);
+    if (!unavailableReason.isEmpty())
+        coverProgramFeatures(topInner);
     buildBottomBarLabels(bottomInner);
 
     auto* inputKnob = new VectorSimpleKnob(CRect(91, 3, 107, 19), this, inputTag);
@@ -310,6 +324,21 @@ void DefaultGUIWrapper::buildTopBar(ViewContainer* bar)
     bar->addView(caption(CRect(479, 6, 531, 17), "SETTINGS"));
     copyButton = addButton(bar, CRect(535, 3, 571, 19), "Copy", copyTag, "Copy settings to clipboard");
     pasteButton = addButton(bar, CRect(575, 3, 611, 19), "Paste", pasteTag, "Paste settings from clipboard");
+}
+
+void DefaultGUIWrapper::setProgramFeaturesUnavailable(const String& reason)
+{
+    unavailableReason = reason;
+}
+
+void DefaultGUIWrapper::coverProgramFeatures(ViewContainer* bar)
+{
+    for (View* view : std::initializer_list<View*>{ bankNameField, loadButton, saveButton, presetMenu, addButtonView,
+                                                    removeButton, revertButton, storeButton })
+        setEnabled(view, false);
+    // The bank and preset sections, up to the settings clipboard, which works on
+    // the values the ports carry.
+    bar->addView(new UnavailableCover(CRect(0, 0, 472, 22), unavailableReason));
 }
 
 void DefaultGUIWrapper::buildBottomBarLabels(ViewContainer* bar)
@@ -451,13 +480,14 @@ void DefaultGUIWrapper::updatePresetSection()
         if (n > 0)
             presetMenu->setValueNormalized(0.5f / static_cast<float>(n) + static_cast<float>(s.current) / static_cast<float>(n));
     }
-    setEnabled(removeButton, n >= 2);
+    const bool bankShown = unavailableReason.isEmpty();
+    setEnabled(removeButton, bankShown && n >= 2);
     // Never under the user's typing: the field shows what the bank is named by it.
     if (bankNameField != nullptr && !bankNameField->isEditingText())
         bankNameField->setText(utf8(s.bankName));
     const bool modified = s.current >= 0 && s.current < n && s.modified[static_cast<size_t>(s.current)];
-    setEnabled(revertButton, modified);
-    setEnabled(storeButton, modified);
+    setEnabled(revertButton, bankShown && modified);
+    setEnabled(storeButton, bankShown && modified);
     setEnabled(pasteButton, s.clipboardFull);
     refreshFrame();
 }
@@ -838,7 +868,7 @@ void DefaultGUIWrapper::followPointer()
     if (renameButton == nullptr || frame == nullptr)
         return;
     CPoint where;
-    const bool over = presetMenu != nullptr && frame->getModalView() == nullptr
+    const bool over = presetMenu != nullptr && frame->getModalView() == nullptr && unavailableReason.isEmpty()
         && frame->getCurrentMouseLocation(where) && presetMenu->localToFrame(presetMenu->getViewSize()).pointInside(where);
     const bool shown = renameButton->isVisible() && renameButton->getAlphaValue() > 0.0f;
     if (over && !shown)

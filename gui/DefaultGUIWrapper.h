@@ -54,6 +54,13 @@ public:
     // The slave becomes slave 0, horizontally centred, at the top of the content area.
     void addSlave(GUIEditorSlave* slave, ParameterBinder* binder);
 
+    // For an editor that reaches the plug-in only through its host's ports,
+    // whose core is a stand-in without the plug-in's bank: the bank and
+    // preset sections are shown dimmed, under a cover whose tooltip is
+    // `reason`. Before open().
+    void setProgramFeaturesUnavailable(const String& reason);
+    bool areProgramFeaturesAvailable() const { return unavailableReason.isEmpty(); }
+
     // The preset menu, the buttons' states and the bank name from the core.
     void updatePresetSection();
     void updateInputDisplay(float value);
@@ -111,6 +118,7 @@ private:
     void resetCredits();
 
     void runFileSelector(bool forSaving);
+    void coverProgramFeatures(ViewContainer* bar);
     void addPreset();
     void removePreset();
     void openRenameDialog();
@@ -148,6 +156,7 @@ private:
     TextButton* storeButton = nullptr;
     TextButton* copyButton = nullptr;
     TextButton* pasteButton = nullptr;
+    String unavailableReason;
     TextButton* loadButton = nullptr;
     TextButton* saveButton = nullptr;
     TextButton* aboutButton = nullptr;

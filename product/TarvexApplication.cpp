@@ -24,13 +24,19 @@ ParameterBinder* shared(const ParameterBinder& binder)
 
 } // namespace
 
-AudioApplication* createApplication()
+DefaultGUIWrapper* createApplicationEditor(AudioApplicationCore* core)
 {
-    ScopedPointer<AudioApplicationCore> core(new TarvexApplicationCore());
     ScopedPointer<TarvexEditor> panel(new TarvexEditor(nullptr, nullptr, -1));
     ScopedPointer<DefaultGUIWrapper> wrapper(new DefaultGUIWrapper(
-        core.get(), shared(GUIWrapperParameterBinder::getInstance()), contentWidth, contentHeight, windowMargin));
+        core, shared(GUIWrapperParameterBinder::getInstance()), contentWidth, contentHeight, windowMargin));
     wrapper->addSlave(panel.release(), shared(TarvexParameterBinder::getInstance()));
+    return wrapper.release();
+}
+
+AudioApplication* createApplication()
+{
+    ScopedPointer<AudioApplicationCore> core(createApplicationCore());
+    ScopedPointer<DefaultGUIWrapper> wrapper(createApplicationEditor(core.get()));
     return new AudioApplication(core, wrapper);
 }
 

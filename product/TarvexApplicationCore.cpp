@@ -6,6 +6,7 @@
 #include "framework/AudioApplicationParameter.h"
 #include "gui/TarvexParameterBinder.h"
 #include "product/PlugInProperties.h"
+#include "product/TarvexApplication.h"
 #include "product/Tarvex.h"
 
 #include <cmath>
@@ -160,6 +161,11 @@ TarvexApplicationCore::TarvexApplicationCore()
 }
 
 TarvexApplicationCore::~TarvexApplicationCore() = default;
+
+AudioApplicationCore* createApplicationCore()
+{
+    return new TarvexApplicationCore();
+}
 
 int TarvexApplicationCore::factorForValue(float value, int maxFactor)
 {

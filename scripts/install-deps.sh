@@ -10,6 +10,7 @@ PACKAGES=(
   libsndfile1-dev libsamplerate0-dev
   libjack-jackd2-dev jackd2
   libcairo2-dev libx11-dev libfontconfig-dev fonts-liberation2
+  lv2-dev liblilv-dev lilv-utils sordi lv2file jalv
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick zenity
   python3
