@@ -7,6 +7,7 @@
 #include "dsp/resampling/OversamplingPrototypes.h"
 #include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
 #include "product/Tarvex.h"
+#include "product/TarvexLanePair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,60 @@ void BM_PreampAlone(benchmark::State& state)
     reportRates(state, block, rate);
 }
 BENCHMARK(BM_PreampAlone)->Arg(2)->Arg(4)->Arg(8);
+
+// Both channels' preamps in the lanes of one vector (arg 1: 0 the portable scalar
+// kernel, 1 SSE2), per inner sample of one channel.
+void BM_PreampPairAlone(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    const float rate = hostRate * static_cast<float>(factor);
+    const int block = hostBlock * factor;
+    Tarvex left("Tarvex", rate), right("Tarvex", rate);
+    TarvexLanePair pair(left, right);
+    pair.setVariant(state.range(1) != 0 ? TarvexLanePair::Variant::sse2 : TarvexLanePair::Variant::scalar);
+
+    BlockSource sourceL(playedNote(rate), block), sourceR(playedNote(rate, 0.3), block);
+    std::vector<double> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
+    for (auto _ : state)
+    {
+        pair.renderPair(sourceL.next(), sourceR.next(), outL.data(), outR.data(), block);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["lanes"] = pair.canRunInLanes() ? 1 : 0;
+    reportRates(state, block, rate);
+}
+BENCHMARK(BM_PreampPairAlone)->ArgsProduct({ { 2, 4, 8 }, { 0, 1 } });
+
+// The whole chain of both channels in "Stereo": resamplers per channel, preamps in lanes.
+void BM_PreampPairInOversampler(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2> oversampler(OversamplingPrototypes::getPreampPrototypes(),
+                                                                             hostRate);
+    oversampler.setBlockSize(hostBlock);
+    auto* left = new Tarvex("Tarvex", hostRate * static_cast<float>(factor));
+    auto* right = new Tarvex("Tarvex", hostRate * static_cast<float>(factor));
+    oversampler.addProcessor(left);
+    oversampler.addProcessor(right);
+    TarvexLanePair pair(*left, *right);
+    oversampler.setLanePairRenderer(&pair);
+    oversampler.setFactor(factor);
+    oversampler.reset();
+
+    BlockSource sourceL(playedNote(hostRate), hostBlock), sourceR(playedNote(hostRate, 0.3), hostBlock);
+    std::vector<double> outL(hostBlock), outR(hostBlock);
+    for (auto _ : state)
+    {
+        oversampler.processStereoToStereo(sourceL.next(), sourceR.next(), outL.data(), outR.data(), hostBlock);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    reportRates(state, hostBlock, hostRate);
+}
+BENCHMARK(BM_PreampPairInOversampler)->Arg(2)->Arg(4)->Arg(8);
 
 // While a tone control fades the cascade in, the tone stack runs twice.
 void BM_PreampAloneDuringToneChanges(benchmark::State& state)

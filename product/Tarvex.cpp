@@ -2,6 +2,7 @@
 
 #include "product/TarvexCircuit.h"
 #include "product/TarvexInterstage12.h"
+#include "product/TarvexLanePair.h"
 #include "product/TarvexTonestack.h"
 
 #include <algorithm>
@@ -113,6 +114,18 @@ double Tarvex::throughSection(int section, double x)
 // step the sections are independent, and the processor overlaps them instead of waiting
 // on each in turn.
 void Tarvex::renderMonoToMono(const double* in, double* out, int frames)
+{
+    // The vector kernel runs steady blocks with fewer instructions; fades and new tone sets
+    // go through the scalar chain, which handles them.
+    if (frames > 0 && toneStack.isSteady())
+    {
+        TarvexLanePair::renderInBothLanes(*this, in, out, frames);
+        return;
+    }
+    renderScalar(in, out, frames);
+}
+
+void Tarvex::renderScalar(const double* in, double* out, int frames)
 {
     constexpr int depth = numSections - 1; // samples in flight between first and last section
     if (frames <= depth)

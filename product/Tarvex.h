@@ -56,6 +56,25 @@ public:
     const JFETStageUnbypassedSource& getSourceFollower() const { return stage5; }
     const GainSmoother& getGainSmoother() const { return gainSmoother; }
     const ToneStack& getToneStack() const { return toneStack; }
+    // The chain's sections, for a kernel that runs them itself (TarvexLanePair); audio thread.
+    struct Sections
+    {
+        TarvexInputNetwork& inputNetwork;
+        JFETStageFullyBypassedSource& stage1;
+        GainSmoother& gainSmoother;
+        JFETStageFullyBypassedSource& stage2;
+        TarvexInterstage23& network23;
+        JFETStageFullyBypassedSource& stage3;
+        TarvexInterstage34& network34;
+        JFETStageFullyBypassedSource& stage4;
+        ToneStack& toneStack;
+        JFETStageUnbypassedSource& stage5;
+    };
+    Sections getSections()
+    {
+        return { inputNetwork, stage1, gainSmoother, stage2, network23, stage3, network34, stage4, toneStack, stage5 };
+    }
+
     // Samples the settling pass took.
     int getSettlingSamples() const { return settlingSamples; }
 
@@ -84,6 +103,7 @@ private:
     double throughStage5(double x) { return stage5.processSample(x); }
     static constexpr int numSections = 6;
     double throughSection(int section, double x);
+    void renderScalar(const double* in, double* out, int frames);
 
     static ToneStack::Settings toneStackSettings();
     void settle(float sampleRate);

@@ -130,12 +130,15 @@ TarvexApplicationCore::TarvexApplicationCore()
     addSupportedRoutingMode(RoutingType::MonoToStereo, "Mono", true);
     addSupportedRoutingMode(RoutingType::StereoToStereo, "Stereo", false);
 
-    for (ProgrammableComponent*& preamp : preamps)
+    Tarvex* channels[numPreamps] = {};
+    for (int c = 0; c < numPreamps; ++c)
     {
         ScopedPointer<Tarvex> channel(new Tarvex("Tarvex", constructionRate));
-        preamp = channel.get();
+        preamps[c] = channels[c] = channel.get();
         oversampler.addProcessor(channel.release());
     }
+    lanePair = std::make_unique<TarvexLanePair>(*channels[0], *channels[1]);
+    oversampler.setLanePairRenderer(lanePair.get());
 
     for (int index : installOrder)
     {

@@ -3,9 +3,11 @@
 #include "core/Uncopyable.h"
 #include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
 #include "framework/SpecializedAudioApplicationCore.h"
+#include "product/TarvexLanePair.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace tarvex {
 
@@ -169,6 +171,8 @@ private:
     int32_t preampIndexOf[NumParameters] = {};
     // The preamps' parameter side, one per channel; the oversampler owns them.
     ProgrammableComponent* preamps[numPreamps] = {};
+    // "Stereo" runs both preamps in the lanes of one vector.
+    std::unique_ptr<TarvexLanePair> lanePair;
 };
 
 } // namespace tarvex

@@ -34,6 +34,11 @@ public:
         return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
     }
 
+    // For evaluators that run several tables side by side and must round as valueInside() does.
+    double getInverseSpacing() const noexcept { return inverseSpacing; }
+    int getLastSegment() const noexcept { return lastSegment; }
+    const double* getSegmentCoefficients() const noexcept { return segmentCoefficients.data(); }
+
     static constexpr int coefficientsPerSegment = 4;
 
 private:

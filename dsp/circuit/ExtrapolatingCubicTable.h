@@ -34,6 +34,10 @@ public:
     const CubicInterpolator& getInterpolator() const noexcept { return interpolator; }
     double getLowSlope() const noexcept { return lowSlope; }
     double getHighSlope() const noexcept { return highSlope; }
+    double getLowIntercept() const noexcept { return lowIntercept; }
+    double getHighIntercept() const noexcept { return highIntercept; }
+    double getFirstX() const noexcept { return firstX; }
+    double getLastX() const noexcept { return lastX; }
 
 private:
     double lowSlope = 0.0, lowIntercept = 0.0, highSlope = 0.0, highIntercept = 0.0;

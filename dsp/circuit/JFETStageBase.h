@@ -78,6 +78,11 @@ public:
     const JFETDevice& getDevice() const noexcept { return *device; }
     const OperatingPoint& getQuiescent() const noexcept { return quiescent; }
     const OnePoleHighPass& getOutputFilter() const noexcept { return outputFilter; }
+    // Audio thread, for a caller that runs the stage's step itself and hands the memory back.
+    OnePoleHighPass& getOutputFilter() noexcept { return outputFilter; }
+    double getSamplePeriod() const noexcept { return samplePeriod; }
+    double getInverseSourceResistance() const noexcept { return inverseSourceResistance; }
+    double getInverseLoadLineSlope() const noexcept { return inverseLoadLineSlope; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getGain() const noexcept { return gain; }
     double getLoadCompensation() const noexcept { return loadCompensation; }

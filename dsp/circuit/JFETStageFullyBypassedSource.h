@@ -54,6 +54,7 @@ public:
     double sourceVoltageDerivative(double vin, double vs) const noexcept;
 
     double getSourceBypassCapacitance() const noexcept { return sourceBypassCapacitance; }
+    double getInverseSourceBypassCapacitance() const noexcept { return inverseSourceBypassCapacitance; }
     const ExtrapolatingCubicTable& getDrainCurrentTable() const noexcept { return drainCurrentTable; }
     const ExtrapolatingCubicTable& getGateCurrentTable() const noexcept { return gateCurrentTable; }
 

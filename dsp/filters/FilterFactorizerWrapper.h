@@ -138,6 +138,10 @@ public:
     bool isFading() const { return fading; }
     int getNumSections() const { return numCurrent; }
     const TBaseFilter<T>& getSection(int index) const { return *current[index]; }
+    // Audio thread, for a caller that runs the sections itself while isSteady().
+    TBaseFilter<T>& getSection(int index) { return *current[index]; }
+    // Audio thread: no fade runs and no new set waits, so the next samples only run `current`.
+    bool isSteady() const { return !fading && (published.load(std::memory_order_relaxed) & freshFlag) == 0; }
 
 private:
     static constexpr int slotMask = 3;
@@ -163,10 +167,17 @@ private:
         slot.sampleRate = sampleRate;
     }
 
+    // Every section comes from one of the two pools, so its order tells its type; the
+    // qualified calls run the sections without a virtual call each.
     static T runCascade(TBaseFilter<T>* const* sections, int count, T x)
     {
         for (int i = 0; i < count; ++i)
-            x = sections[i]->processSample(x);
+        {
+            if (sections[i]->order == 2)
+                x = static_cast<TBiquadraticFilter<T>*>(sections[i])->TBiquadraticFilter<T>::processSample(x);
+            else
+                x = static_cast<TBilinearFilterExtended<T>*>(sections[i])->TBilinearFilterExtended<T>::processSample(x);
+        }
         return x;
     }
 

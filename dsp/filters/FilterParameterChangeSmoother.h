@@ -44,10 +44,20 @@ public:
     // Audio thread; no allocation.
     T processSample(T x)
     {
-        const uint32_t changes = targetChanges.load(std::memory_order_acquire);
-        if (changes != settledChanges)
-            glide(changes);
+        advance();
         return filter->processSample(x);
+    }
+
+    // Audio thread: the glide's part of one sample without the filter, for a caller
+    // that runs the filter's kernel itself. True while gliding (the coefficients may
+    // have changed).
+    bool advance()
+    {
+        const uint32_t changes = targetChanges.load(std::memory_order_acquire);
+        if (changes == settledChanges)
+            return false;
+        glide(changes);
+        return true;
     }
 
     // Non-audio thread (host suspended): redesigns the filter at the new rate

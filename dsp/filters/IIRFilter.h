@@ -54,6 +54,8 @@ public:
     }
 
     float getSampleRate() const { return sampleRate; }
+    // Audio thread: the N kernel state values, for a caller that runs the kernel itself.
+    T* getStateData() { return state.state.getData(); }
     const T* getAnalogDenominator() const { return analogDenominator; }
     const T* getAnalogNumerator() const { return analogNumerator; }
     const T* getDigitalDenominator() const { return digitalDenominator; }

@@ -16,7 +16,7 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channe
     double* memoryOut = outputMemory[channel].getData();
     double carry = carried[channel];
 
-    // Section by section, a chunk of pairs at a time: the same arithmetic as
+    // Groups of sections, a chunk of pairs at a time: the same arithmetic as
     // sample by sample, without a block-sized buffer.
     for (int done = 0; done < frames;)
     {
@@ -29,9 +29,7 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channe
         }
         else
         {
-            runSection(coefficientPair(0), memoryIn, memoryOut, source, scratch, pairs);
-            for (int i = 1; i < sections; ++i)
-                runSection(coefficientPair(i), memoryIn + 2 * i, memoryOut + 2 * i, scratch, scratch, pairs);
+            runChain(memoryIn, memoryOut, pairs, [source](int k) { return _mm_loadu_pd(source + 2 * k); }, scratch);
         }
         for (int k = 0; k < pairs; ++k)
         {
@@ -41,6 +39,38 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::process(int channe
         done += pairs;
     }
     carried[channel] = carry;
+}
+
+void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::processPair(const double* inL, const double* inR,
+                                                                        double* outL, double* outR, int frames)
+{
+    if (sections == 0)
+    {
+        process(0, inL, outL, frames);
+        process(1, inR, outR, frames);
+        return;
+    }
+    alignas(16) double scratchL[2 * chunkPairs];
+    alignas(16) double scratchR[2 * chunkPairs];
+    double carryL = carried[0], carryR = carried[1];
+    for (int done = 0; done < frames;)
+    {
+        const int pairs = frames - done < chunkPairs ? frames - done : chunkPairs;
+        const double* sourceL = inL + 2 * done;
+        const double* sourceR = inR + 2 * done;
+        runChainPair(pairs, [sourceL](int k) { return _mm_loadu_pd(sourceL + 2 * k); },
+                     [sourceR](int k) { return _mm_loadu_pd(sourceR + 2 * k); }, scratchL, scratchR);
+        for (int k = 0; k < pairs; ++k)
+        {
+            outL[done + k] = 0.5 * scratchL[2 * k] + carryL;
+            carryL = 0.5 * scratchL[2 * k + 1];
+            outR[done + k] = 0.5 * scratchR[2 * k] + carryR;
+            carryR = 0.5 * scratchR[2 * k + 1];
+        }
+        done += pairs;
+    }
+    carried[0] = carryL;
+    carried[1] = carryR;
 }
 
 } // namespace tarvex

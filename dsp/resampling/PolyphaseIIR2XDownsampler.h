@@ -24,6 +24,9 @@ public:
     // `out` may be the start of `in`.
     void process(int channel, const double* in, double* out, int frames);
 
+    // Audio thread: both channels at once, each exactly as process() gives it.
+    void processPair(const double* inL, const double* inR, double* outL, double* outR, int frames);
+
 private:
     // Pairs per pass of the section loops: the scratch stays on the stack and in L1.
     static constexpr int chunkPairs = 256;

@@ -13,27 +13,26 @@ void PolyphaseIIR2XUpsampler<double, InstructionSet::SSE2>::process(int channel,
         return;
     }
 
-    // Section by section over the whole block: the output buffer carries the
-    // pairs from one section to the next.
+    // The first section takes each input sample in both lanes; the sections run in
+    // groups, and the output buffer carries the pairs from one group to the next.
     double* memoryIn = inputMemory[channel].getData();
     double* memoryOut = outputMemory[channel].getData();
+    runChain(memoryIn, memoryOut, frames, [in](int k) { return _mm_set1_pd(in[k]); }, out);
+}
+
+void PolyphaseIIR2XUpsampler<double, InstructionSet::SSE2>::processPair(const double* inL, const double* inR,
+                                                                      double* outL, double* outR, int frames)
+{
+    if (frames <= 0)
+        return;
+    if (sections == 0)
     {
-        const __m128d a = coefficientPair(0);
-        __m128d x1 = _mm_load_pd(memoryIn);
-        __m128d y1 = _mm_load_pd(memoryOut);
-        for (int k = 0; k < frames; ++k)
-        {
-            const __m128d x = _mm_set1_pd(in[k]);
-            const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(x, y1), a), x1);
-            _mm_storeu_pd(out + 2 * k, y);
-            x1 = x;
-            y1 = y;
-        }
-        _mm_store_pd(memoryIn, x1);
-        _mm_store_pd(memoryOut, y1);
+        process(0, inL, outL, frames);
+        process(1, inR, outR, frames);
+        return;
     }
-    for (int i = 1; i < sections; ++i)
-        runSection(coefficientPair(i), memoryIn + 2 * i, memoryOut + 2 * i, out, out, frames);
+    runChainPair(frames, [inL](int k) { return _mm_set1_pd(inL[k]); }, [inR](int k) { return _mm_set1_pd(inR[k]); },
+                 outL, outR);
 }
 
 } // namespace tarvex

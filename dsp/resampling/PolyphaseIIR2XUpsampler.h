@@ -19,6 +19,9 @@ public:
     // 2·frames samples to `out`, with the memories of `channel` (0 or 1).
     // `out` must not overlap `in`.
     void process(int channel, const double* in, double* out, int frames);
+
+    // Audio thread: both channels at once, each exactly as process() gives it.
+    void processPair(const double* inL, const double* inR, double* outL, double* outR, int frames);
 };
 
 } // namespace tarvex

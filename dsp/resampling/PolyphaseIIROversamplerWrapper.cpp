@@ -141,8 +141,13 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::renderStereoT
     for (int done = 0; done < frames;)
     {
         const int n = frames - done < capacity ? frames - done : capacity;
-        processStage(0, inL + done, outL + done, n, factor, 0);
-        processStage(1, inR + done, outR + done, n, factor, 0);
+        if (pairRenderer != nullptr)
+            processStagePair(inL + done, inR + done, outL + done, outR + done, n, factor, 0);
+        else
+        {
+            processStage(0, inL + done, outL + done, n, factor, 0);
+            processStage(1, inR + done, outR + done, n, factor, 0);
+        }
         done += n;
     }
 }
@@ -164,6 +169,27 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::processStage(
     else
         processStage(channel, up, innerOut, 2 * frames, f / 2, stage + 1);
     downsamplers[stage]->process(channel, innerOut, out, frames);
+}
+
+void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::processStagePair(const double* inL, const double* inR,
+                                                                                  double* outL, double* outR,
+                                                                                  int frames, int f, int stage)
+{
+    if (f <= 1)
+    {
+        pairRenderer->renderPair(inL, inR, outL, outR, frames);
+        return;
+    }
+    double* upL = upBuffer(stage, 0);
+    double* upR = upBuffer(stage, 1);
+    double* innerL = innerOutBuffer(stage, 0);
+    double* innerR = innerOutBuffer(stage, 1);
+    upsamplers[stage]->processPair(inL, inR, upL, upR, frames);
+    if (f == 2)
+        pairRenderer->renderPair(upL, upR, innerL, innerR, 2 * frames);
+    else
+        processStagePair(upL, upR, innerL, innerR, 2 * frames, f / 2, stage + 1);
+    downsamplers[stage]->processPair(innerL, innerR, outL, outR, frames);
 }
 
 void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::runInner(int channel, const double* in, double* out, int frames)

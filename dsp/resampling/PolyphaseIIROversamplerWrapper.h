@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "core/HeapBlock.h"
 #include "core/OwnedPointersArray.h"
+#include "dsp/resampling/LanePairRenderer.h"
 #include "dsp/resampling/PolyphaseIIR2XDownsampler.h"
 #include "dsp/resampling/PolyphaseIIR2XUpsampler.h"
 #include "dsp/resampling/PolyphaseIIRPrototype.h"
@@ -45,6 +46,10 @@ public:
     // the resamplers; any other value is refused and returns false.
     bool setFactor(int newFactor);
 
+    // Between blocks. Non-owning (null: none): with a renderer, the stereo path hands both
+    // channels' inner blocks to it at once instead of to each inner processor.
+    void setLanePairRenderer(LanePairRenderer* renderer) { pairRenderer = renderer; }
+
     // Any thread.
     int getFactor() const { return factor; }
     int getMaxFactor() const { return maxFactor; }
@@ -72,6 +77,8 @@ private:
     // One 2x stage and, recursively, the stages inside it.
     void processStage(int channel, const double* in, double* out, int frames, int f, int stage);
     void runInner(int channel, const double* in, double* out, int frames);
+    // Both channels through one 2x stage and the stages inside it, the inner blocks rendered in lanes.
+    void processStagePair(const double* inL, const double* inR, double* outL, double* outR, int frames, int f, int stage);
     void clearResamplers();
     bool growBuffers(int frames);
     void freeBuffers();
@@ -91,6 +98,7 @@ private:
     HeapBlock<double*> upBuffers;
     HeapBlock<double*> innerOutBuffers;
     OwnedPointersArray<InnerProcessor> processors;
+    LanePairRenderer* pairRenderer = nullptr;
 };
 
 } // namespace tarvex

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "dsp/circuit/ExtrapolatingCubicTable.h"
+#include "dsp/simd/ScalarLanes.h"
+#include "dsp/simd/Sse2Lanes.h"
+
+namespace tarvex {
+
+// Two tables looked up side by side, one per lane, each answering exactly what its own
+// valueAt() answers. Holds pointers into the tables: valid while they live.
+template <typename V>
+class TablePairLanes;
+
+template <>
+class TablePairLanes<ScalarLanes>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& leftTable, const ExtrapolatingCubicTable& rightTable) noexcept
+        : left(&leftTable), right(&rightTable)
+    {
+    }
+
+    ScalarLanes valueAt(ScalarLanes x) const noexcept { return { left->valueAt(x.l), right->valueAt(x.r) }; }
+
+private:
+    const ExtrapolatingCubicTable* left;
+    const ExtrapolatingCubicTable* right;
+};
+
+// Each lane takes its own branch: lines outside the grid, the spline inside.
+template <>
+class TablePairLanes<Sse2Lanes>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& l, const ExtrapolatingCubicTable& r) noexcept
+        : lowSlope(pairOf(l.getLowSlope(), r.getLowSlope())),
+          lowIntercept(pairOf(l.getLowIntercept(), r.getLowIntercept())),
+          highSlope(pairOf(l.getHighSlope(), r.getHighSlope())),
+          highIntercept(pairOf(l.getHighIntercept(), r.getHighIntercept())),
+          firstX(pairOf(l.getFirstX(), r.getFirstX())),
+          lastX(pairOf(l.getLastX(), r.getLastX())),
+          gridStart(pairOf(l.getInterpolator().getXs()[0], r.getInterpolator().getXs()[0])),
+          inverseSpacing(pairOf(l.getInterpolator().getInverseSpacing(), r.getInterpolator().getInverseSpacing())),
+          lastSegment(pairOf(l.getInterpolator().getLastSegment(), r.getInterpolator().getLastSegment())),
+          leftXs(l.getInterpolator().getXs().data()),
+          rightXs(r.getInterpolator().getXs().data()),
+          leftCoefficients(l.getInterpolator().getSegmentCoefficients()),
+          rightCoefficients(r.getInterpolator().getSegmentCoefficients())
+    {
+    }
+
+    inline __attribute__((always_inline)) Sse2Lanes valueAt(Sse2Lanes in) const noexcept
+    {
+        const __m128d x = in.v;
+        const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
+        const __m128d above = _mm_cmpge_pd(x, lastX);
+        const __m128d outside = _mm_or_pd(below, above);
+        // Mostly both lanes take the same branch: work out only what they need.
+        const int outsideLanes = _mm_movemask_pd(outside);
+        if (outsideLanes == 0)
+            return { spline(x) };
+        const __m128d low = _mm_add_pd(_mm_mul_pd(lowSlope, x), lowIntercept);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(highSlope, x), highIntercept);
+        const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
+        if (outsideLanes == 3)
+            return { line };
+        return { _mm_or_pd(_mm_and_pd(outside, line), _mm_andnot_pd(outside, spline(x))) };
+    }
+
+private:
+    // A lane outside the grid is looked up at a clamped segment and its answer discarded.
+    inline __attribute__((always_inline)) __m128d spline(__m128d x) const noexcept
+    {
+        // Inside the grid the position is positive, so truncating the clamped position is
+        // the scalar form's segment, the last one included.
+        const __m128d position = _mm_mul_pd(_mm_sub_pd(x, gridStart), inverseSpacing);
+        const __m128i segments = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(position, _mm_setzero_pd()), lastSegment));
+        const int sl = _mm_cvtsi128_si32(segments);
+        const int sr = _mm_cvtsi128_si32(_mm_shuffle_epi32(segments, 1));
+        const __m128d t = _mm_mul_pd(_mm_sub_pd(x, _mm_set_pd(rightXs[sr], leftXs[sl])), inverseSpacing);
+        const double* cl = leftCoefficients + sl * CubicInterpolator::coefficientsPerSegment;
+        const double* cr = rightCoefficients + sr * CubicInterpolator::coefficientsPerSegment;
+        const __m128d l01 = _mm_loadu_pd(cl), l23 = _mm_loadu_pd(cl + 2);
+        const __m128d r01 = _mm_loadu_pd(cr), r23 = _mm_loadu_pd(cr + 2);
+        __m128d y = _mm_unpackhi_pd(l23, r23);
+        y = _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l23, r23));
+        y = _mm_add_pd(_mm_mul_pd(y, t), _mm_unpackhi_pd(l01, r01));
+        return _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l01, r01));
+    }
+
+    static __m128d pairOf(double left, double right) noexcept { return _mm_set_pd(right, left); }
+
+    __m128d lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;
+    __m128d gridStart, inverseSpacing, lastSegment;
+    const double* leftXs;
+    const double* rightXs;
+    const double* leftCoefficients;
+    const double* rightCoefficients;
+};
+
+} // namespace tarvex
