@@ -1,5 +1,6 @@
 // The UI binary's entry: lv2ui_descriptor, its only exported symbol.
 
+#include "gui/kit/DrawingLibraries.h"
 #include "lv2/LV2URIs.h"
 #include "lv2/ui/LV2PlugInUI.h"
 #include "product/PlugInProperties.h"
@@ -7,22 +8,12 @@
 #include <lv2/ui/ui.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 
 namespace tarvex {
 namespace {
 
-// As in the VST module: the drawing libraries keep process-wide state that
-// does not survive being unloaded with us, so they stay for the process.
-struct KeepDrawingLibrariesLoaded
-{
-    KeepDrawingLibrariesLoaded()
-    {
-        for (const char* name : { "libcairo.so.2", "libpixman-1.so.0", "libfontconfig.so.1", "libfreetype.so.6" })
-            dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-} keepDrawingLibrariesLoaded;
+KeepDrawingLibrariesLoaded keepDrawingLibrariesLoaded;
 
 const std::string& uiURI()
 {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <thread>
 
 namespace tarvex::e2e {
@@ -15,18 +14,6 @@ namespace {
 constexpr int gain = 1;
 constexpr int loMids = 3;
 constexpr int treble = 5;
-
-int openDescriptors()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd"))
-    {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
-}
 
 using EditorHost = EditorSession;
 

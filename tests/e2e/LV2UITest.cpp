@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -49,18 +48,6 @@ constexpr uint32_t numControls = 12;
 constexpr uint32_t gainPort = firstControl + 1;
 constexpr uint32_t treblePort = firstControl + 5;
 constexpr int gainTag = 1; // the panel's tag of the Gain knob
-
-int openDescriptors()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/fd"))
-    {
-        while (readdir(dir) != nullptr)
-            ++count;
-        closedir(dir);
-    }
-    return count;
-}
 
 // The bundle's two binaries, loaded once for the whole test program, as a
 // host keeps them.

@@ -1,5 +1,7 @@
 #include "Processes.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -201,6 +203,18 @@ bool readFile(const std::string& path, std::string& content)
     all << in.rdbuf();
     content = all.str();
     return true;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd"))
+    {
+        while (readdir(dir) != nullptr)
+            ++count;
+        closedir(dir);
+    }
+    return count;
 }
 
 } // namespace tarvex::e2e

@@ -61,4 +61,8 @@ private:
 bool writeFile(const std::string& path, const std::string& content);
 bool readFile(const std::string& path, std::string& content);
 
+// The file descriptors this process holds open: what a window that closed
+// cleanly gives back.
+int openDescriptors();
+
 } // namespace tarvex::e2e

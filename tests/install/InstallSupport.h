@@ -3,6 +3,8 @@
 // files read back.
 #pragma once
 
+#include "tests/support/SanitizerRuntime.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -31,24 +33,6 @@ struct ProgramRun {
     int exitCode = -1;
     std::string out, err;
 };
-
-// The AddressSanitizer runtime this test program runs with, or empty in an
-// unsanitised build: a host program of Debian's that loads our sanitised
-// plug-in binaries needs it preloaded.
-inline std::string sanitizerRuntime()
-{
-    std::string found;
-#if defined(__SANITIZE_ADDRESS__)
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/libasan.so") != nullptr)
-                *static_cast<std::string*>(out) = info->dlpi_name;
-            return 0;
-        },
-        &found);
-#endif
-    return found;
-}
 
 // The full path of `program` in PATH, or empty.
 inline std::string findInPath(const std::string& program)

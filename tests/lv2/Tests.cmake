@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TARVEX_LILV REQUIRED IMPORTED_TARGET GLOBAL lilv-0)
 target_link_libraries(${_target} PRIVATE PkgConfig::TARVEX_LILV)
 
-# The generated description against the LV2 specifications' own schemas.
+# The generated description, checked by the validator and schemas Debian ships with LV2.
 find_program(TARVEX_LV2_VALIDATE lv2_validate)
 if(TARVEX_LV2_VALIDATE)
   add_test(NAME LV2Bundle.DescriptionPassesLv2Validate

@@ -6,13 +6,13 @@
 
 #include "tests/e2e/Processes.h"
 #include "tests/standalone/JackTestSupport.h"
+#include "tests/support/SanitizerRuntime.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,23 +38,6 @@ using testing::ChildProcess;
 
 constexpr const char* pluginURI = "urn:corvanerudu:tarvex";
 constexpr int rate = 48000;
-
-// The path of the AddressSanitizer runtime this test program runs with, or
-// empty in an unsanitised build. The bundle's binaries then need it too.
-std::string sanitizerRuntime()
-{
-    std::string found;
-#if defined(__SANITIZE_ADDRESS__)
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/libasan.so") != nullptr)
-                *static_cast<std::string*>(out) = info->dlpi_name;
-            return 0;
-        },
-        &found);
-#endif
-    return found;
-}
 
 // A scratch folder with lv2/Tarvex.lv2 linking to the build's bundle, so a
 // host given LV2_PATH=<folder>/lv2 sees that bundle and nothing else of the
