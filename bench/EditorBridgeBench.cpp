@@ -55,6 +55,9 @@ struct Session
     Instance* instance = host.load();
     ERect rect = instance != nullptr ? instance->editorRect() : ERect {};
     uintptr_t parent = x.isConnected() ? x.createWindow(0, 0, rect.right - rect.left, rect.bottom - rect.top) : 0;
+    // One look before any is timed: the capture's own memory (and shared
+    // segment) is made then, so that the timed looks cost only the looking.
+    bool lookedOnce = x.isConnected() && !x.capture(parent).pixels.empty();
     // The settled picture, once known.
     Image settled;
 
@@ -110,17 +113,25 @@ void openToFirstPicture(benchmark::State& state)
         state.SkipWithError("no X server or no plug-in");
         return;
     }
+    const std::string serverPid = std::to_string(s.server.getPid());
     double openCall = 0.0;
+    double openCallCpu = 0.0;
+    double serverCpu = 0.0;
     double look = 0.0;
     for (auto _ : state)
     {
+        const double serverStart = processCpuSeconds(serverPid);
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         s.instance->openEditor(s.parent);
         openCall += std::chrono::duration<double>(Clock::now() - start).count();
+        openCallCpu += threadCpuSeconds() - cpuStart;
         s.x.sync();
         const Image first = s.x.capture(s.x.firstChild(s.parent));
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // Clock ticks of 10 ms: meaningful as an average over many opens only.
+        serverCpu += processCpuSeconds(serverPid) - serverStart;
         if (s.settled.pixels.empty())
             s.settled = s.settle();
         if (first.countDifferences(s.settled) != 0)
@@ -136,6 +147,9 @@ void openToFirstPicture(benchmark::State& state)
     state.counters["window_width"] = s.rect.right - s.rect.left;
     // effEditOpen alone; the rest is the look at the screen.
     state.counters["open_call_ms"] = 1e3 * openCall / static_cast<double>(state.iterations());
+    state.counters["open_call_cpu_ms"] = 1e3 * openCallCpu / static_cast<double>(state.iterations());
+    // The X server's CPU from the open to the first look, that look included.
+    state.counters["xserver_cpu_ms"] = 1e3 * serverCpu / static_cast<double>(state.iterations());
     state.counters["look_ms"] = 1e3 * look / static_cast<double>(state.iterations());
 }
 

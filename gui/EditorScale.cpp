@@ -77,13 +77,17 @@ double EditorScale::resolve(const Sources& sources)
 
 EditorScale::Sources EditorScale::readSources(double hostScale)
 {
-    // The X server's resources rarely change while a host runs; one look per process.
-    static const double desktopDpi = readDesktopDpi();
     Sources sources;
     sources.user = readUserChoice();
     sources.host = hostScale;
     sources.gdk = environmentNumber("GDK_SCALE");
     sources.qt = environmentNumber("QT_SCALE_FACTOR");
+    // Asking the X server takes a connection of its own: only when nothing before it decides.
+    for (double earlier : {sources.user, sources.host, sources.gdk, sources.qt})
+        if (sanitise(earlier) > 0.0)
+            return sources;
+    // Its resources rarely change while a host runs; one look per process.
+    static const double desktopDpi = readDesktopDpi();
     sources.dpi = desktopDpi;
     return sources;
 }

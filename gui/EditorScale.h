@@ -40,8 +40,8 @@ public:
     static double parseNumber(const std::string& text);
 
     // The sources of this process: the user's file, `hostScale`, the
-    // environment and the X server (read once per process: asking opens a
-    // connection).
+    // environment and the X server (asked once per process, and only when
+    // none of the others gives a scale: asking opens a connection).
     static Sources readSources(double hostScale);
     // The user's choice file: $XDG_CONFIG_HOME/tarvex/editor-scale (an
     // absolute XDG_CONFIG_HOME only), else ~/.config/tarvex/editor-scale;

@@ -137,9 +137,12 @@ bool VST24PlugInWrapper::VSTEditor::open(void* parent)
         return false;
     systemWindow = parent;
     // One tick draws the whole picture and sends it now rather than at the
-    // host's first idle; a parent not shown yet gets it from the back buffer
-    // when it is exposed.
+    // host's first idle, and it is on the screen when the host gets control
+    // back; a parent not shown yet gets it from the back buffer when it is
+    // exposed.
     editor->idle();
+    if (CFrame* frame = editor->getFrame())
+        frame->waitUntilShown();
     return editor->getIsOpen();
 }
 

@@ -45,9 +45,8 @@ CFrame::~CFrame()
     focusView = nullptr;
     removeAll(true);
     emptyGraveyard();
+    dropBackBuffer();
     window.reset();
-    if (backBuffer != nullptr)
-        cairo_surface_destroy(backBuffer);
     tooltip->forget();
 }
 
@@ -56,6 +55,8 @@ bool CFrame::open(void* parentWindow)
     if (window != nullptr)
         return window->isAlive();
     window = PlatformWindow::create(*this, reinterpret_cast<uintptr_t>(parentWindow), windowTitle);
+    // Everything is drawn again, into a back buffer the window may provide.
+    dropBackBuffer();
     invalidLocalRect(size);
     return window != nullptr;
 }
@@ -70,6 +71,8 @@ void CFrame::close()
     endFileSelectors();
     setFocusView(nullptr);
     hideTooltip();
+    // The back buffer first: the window passes on what it shares with the server.
+    dropBackBuffer();
     window.reset();
     removeAll(true);
     emptyGraveyard();
@@ -402,11 +405,7 @@ void CFrame::setViewSize(const CRect& rect, bool invalidate)
         return;
     size = newSize;
     mouseableArea = newSize;
-    if (backBuffer != nullptr)
-    {
-        cairo_surface_destroy(backBuffer);
-        backBuffer = nullptr;
-    }
+    dropBackBuffer();
     dirtyRects.clear();
     if (window != nullptr)
         window->setSize(getDeviceWidth(), getDeviceHeight());
@@ -419,11 +418,7 @@ void CFrame::setScale(double newScale)
     if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
         return;
     scale = newScale;
-    if (backBuffer != nullptr)
-    {
-        cairo_surface_destroy(backBuffer);
-        backBuffer = nullptr;
-    }
+    dropBackBuffer();
     dirtyRects.clear();
     hideTooltip();
     if (window != nullptr)
@@ -451,9 +446,19 @@ CRect CFrame::toDevice(const CRect& rect) const
 
 cairo_surface_t* CFrame::getBackBuffer()
 {
+    if (backBuffer == nullptr && window != nullptr && window->isAlive())
+        backBuffer = window->createBackBuffer(getDeviceWidth(), getDeviceHeight());
     if (backBuffer == nullptr)
         backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, getDeviceWidth(), getDeviceHeight());
     return backBuffer;
+}
+
+void CFrame::dropBackBuffer()
+{
+    if (backBuffer == nullptr)
+        return;
+    cairo_surface_destroy(backBuffer);
+    backBuffer = nullptr;
 }
 
 void CFrame::draw(DrawContext& context)
@@ -483,6 +488,8 @@ void CFrame::redraw()
     // Drawing may ask for more; that waits for the next idle.
     std::vector<CRect> rects;
     rects.swap(dirtyRects);
+    if (window != nullptr)
+        window->waitUntilPresented();
     // Clipped to whole device pixels, so that a rectangle redrawn alone gives
     // the pixels a full redraw gives, at any scale.
     for (CRect& r : rects)
@@ -501,6 +508,12 @@ void CFrame::redraw()
     cairo_surface_flush(surface);
     if (window != nullptr && window->isAlive())
         window->present(surface, rects);
+}
+
+void CFrame::waitUntilShown()
+{
+    if (window != nullptr)
+        window->waitUntilPresented();
 }
 
 void CFrame::renderAll()

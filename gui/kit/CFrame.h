@@ -100,6 +100,9 @@ public:
     void redraw();
     // Marks everything dirty and redraws.
     void renderAll();
+    // Returns once the server has what was last drawn on the screen (where it
+    // tells, as with memory shared with it).
+    void waitUntilShown();
     // The back buffer (RGB24, the frame's device size); created on first use.
     cairo_surface_t* getBackBuffer();
     // One pixel of the back buffer as it was last drawn, in device pixels.
@@ -130,6 +133,7 @@ protected:
     ~CFrame() override;
 
 private:
+    void dropBackBuffer();
     void emptyGraveyard();
     void pollFileSelectors();
     void endFileSelectors();

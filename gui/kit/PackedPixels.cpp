@@ -2,6 +2,7 @@
 
 #include "gui/kit/RawBitmap.h"
 
+#include <emmintrin.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -9,6 +10,32 @@
 #include <cstring>
 
 namespace tarvex {
+
+namespace {
+
+// Each byte of a row was stored as its difference from the same byte of the
+// pixel to the left: a running sum per channel, modulo 256, restores it.
+// Four pixels at a time (SSE2 is the baseline): sums within the four, then
+// the last pixel of the four before added to each.
+void undoDifferences(unsigned char* row, int pixels)
+{
+    __m128i left = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= pixels; i += 4)
+    {
+        auto* at = reinterpret_cast<__m128i*>(row + 4 * i);
+        __m128i v = _mm_loadu_si128(at);
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi8(v, left);
+        _mm_storeu_si128(at, v);
+        left = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    for (int b = 4 * std::max(i, 1); b < 4 * pixels; ++b)
+        row[b] = static_cast<unsigned char>(row[b] + row[b - 4]);
+}
+
+} // namespace
 
 PackedPixels* PackedPixels::wrap(const unsigned char* blob, size_t size)
 {
@@ -129,12 +156,7 @@ void PackedPixels::unpack(uint32_t band)
         return;
     }
     for (uint32_t r = 0; r < rows; ++r)
-    {
-        unsigned char* row = out + static_cast<size_t>(r) * stride;
-        const int bytes = width * 4;
-        for (int i = 4; i < bytes; ++i)
-            row[i] = static_cast<unsigned char>(row[i] + row[i - 4]);
-    }
+        undoDifferences(out + static_cast<size_t>(r) * stride, width);
 }
 
 } // namespace tarvex

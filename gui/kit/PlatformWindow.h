@@ -30,8 +30,16 @@ public:
     virtual void setSize(int width, int height) = 0;
     // Reads every pending event and hands it to the frame.
     virtual void processEvents() = 0;
+    // A back buffer (RGB24, `width` x `height`) the window shows without
+    // sending its pixels (memory shared with a server on this machine), or
+    // null: the frame then makes an ordinary one. The surface owns what it
+    // holds and may outlive the window.
+    virtual cairo_surface_t* createBackBuffer(int width, int height) = 0;
     // Copies `rects` of the back buffer to the window in one paint.
     virtual void present(cairo_surface_t* backBuffer, const std::vector<CRect>& rects) = 0;
+    // Returns once the server has finished reading a back buffer of the
+    // window's own, so that drawing into it never tears the frame being shown.
+    virtual void waitUntilPresented() = 0;
     // Sends what is queued.
     virtual void flush() = 0;
     // Key events are selected only while the frame edits text, so the host's

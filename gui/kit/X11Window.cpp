@@ -8,13 +8,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tarvex {
 
@@ -74,7 +80,8 @@ public:
 private:
     static int onError(Display* d, XErrorEvent* event)
     {
-        if (current != nullptr && d == current->display)
+        // A trap inside another one (for another of our connections) counts in the outer one.
+        if (current != nullptr && (d == current->display || ourDisplays().count(d) != 0))
         {
             ++current->errors;
             return 0;
@@ -226,6 +233,126 @@ KeyEvent translateKey(XKeyEvent& event)
     return key;
 }
 
+// A Unix-domain connection: the server runs on this machine, so it can map
+// memory we share with it. A TCP connection, even to this machine, may be a
+// tunnel to another one (ssh's forwarding).
+bool isLocalConnection(Display* display)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof(address);
+    return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && address.ss_family == AF_UNIX;
+}
+
+class X11Window;
+
+// A back buffer in memory the X server maps too: a frame is shown by
+// telling the server which rectangles to copy, not by sending its pixels.
+// The Cairo surface over it owns it; the window it was made for detaches it
+// from the server when the surface goes first.
+struct SharedSegment
+{
+    XShmSegmentInfo info {};
+    size_t bytes = 0;
+    XImage* image = nullptr;
+    X11Window* owner = nullptr;
+};
+
+cairo_user_data_key_t sharedSegmentKey;
+
+// The memory of the last back buffer let go, kept for the next window of
+// the same size (an editor closed and opened again), as the heap keeps a
+// freed buffer: its pages are there already, where fresh ones cost a fault
+// each as they are first drawn. A connection of its own keeps it attached in
+// the server meanwhile, so that the server's mapping of it survives too (a
+// new one costs the server the same faults as it first reads). Marked
+// removed since its first attachment, so nothing outlives the process;
+// let go of when the code is unloaded.
+class SpareSegment
+{
+public:
+    ~SpareSegment() { forget(); }
+
+    // The spare's id and address when it has exactly `bytes`; it is then no
+    // longer the spare. Its keeper holds on until letKeeperGo().
+    bool take(size_t bytes, int& id, void*& address)
+    {
+        if (this->address == nullptr || this->bytes != bytes)
+            return false;
+        id = this->id;
+        address = this->address;
+        this->address = nullptr;
+        return true;
+    }
+
+    // Once the new window has attached the segment taken (or failed to).
+    void letKeeperGo()
+    {
+        if (keeper == nullptr || address != nullptr)
+            return;
+        closeKeeper();
+    }
+
+    // Takes over a segment `display` still has attached.
+    void keep(int id, void* address, size_t bytes, Display* display)
+    {
+        forget();
+        this->id = id;
+        this->address = address;
+        this->bytes = bytes;
+        if (display == nullptr || deadDisplays().count(display) != 0)
+            return;
+        keeper = XOpenDisplay(DisplayString(display));
+        if (keeper == nullptr)
+            return;
+        ourDisplays().insert(keeper);
+        XSetIOErrorExitHandler(keeper, onConnectionLost, nullptr);
+        ErrorTrap trap(keeper);
+        info = XShmSegmentInfo {};
+        info.shmid = id;
+        info.shmaddr = static_cast<char*>(address);
+        info.readOnly = True;
+        if (XShmAttach(keeper, &info) == 0 || trap.failedAfterSync())
+            closeKeeper();
+    }
+
+private:
+    void forget()
+    {
+        closeKeeper();
+        if (address != nullptr)
+            shmdt(address);
+        address = nullptr;
+    }
+
+    void closeKeeper()
+    {
+        if (keeper == nullptr)
+            return;
+        {
+            ErrorTrap trap(keeper);
+            XCloseDisplay(keeper);
+        }
+        ourDisplays().erase(keeper);
+        deadDisplays().erase(keeper);
+        keeper = nullptr;
+    }
+
+    int id = -1;
+    void* address = nullptr;
+    size_t bytes = 0;
+    Display* keeper = nullptr;
+    XShmSegmentInfo info {};
+};
+
+SpareSegment& spareSegment()
+{
+    static SpareSegment spare;
+    return spare;
+}
+
+void releaseSharedSegment(void* data);
+
 class X11Window final : public PlatformWindow
 {
 public:
@@ -237,6 +364,10 @@ public:
 
     ~X11Window() override
     {
+        // The server lets go of our segments with the connection; their
+        // surfaces unmap them when they go.
+        for (SharedSegment* segment : segments)
+            segment->owner = nullptr;
         if (alive())
         {
             ErrorTrap trap(display);
@@ -322,7 +453,147 @@ public:
             XFree(list);
         directCopy = depth == 24 && bitsPerPixel == 32 && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
                   && visual->blue_mask == 0xff;
+        if (directCopy && isLocalConnection(display) && XShmQueryExtension(display))
+            completionEvent = XShmGetEventBase(display) + ShmCompletion;
         return !trap.failedAfterSync();
+    }
+
+    cairo_surface_t* createBackBuffer(int width, int height) override
+    {
+        if (completionEvent < 0 || !isAlive() || width <= 0 || height <= 0)
+            return nullptr;
+        auto* segment = new SharedSegment();
+        segment->image = XShmCreateImage(display, visual, static_cast<unsigned int>(depth), ZPixmap, nullptr,
+                                         &segment->info, static_cast<unsigned int>(width),
+                                         static_cast<unsigned int>(height));
+        if (segment->image == nullptr
+            || segment->image->bytes_per_line != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
+        {
+            abandon(segment);
+            return nullptr;
+        }
+        segment->bytes = static_cast<size_t>(segment->image->bytes_per_line) * static_cast<size_t>(height);
+        void* address = nullptr;
+        bool attached = false;
+        bool ours = false;
+        // The spare first; should the server not take it again, a new segment.
+        for (bool fresh : {false, true})
+        {
+            if (!fresh && !spareSegment().take(segment->bytes, segment->info.shmid, address))
+                continue;
+            if (fresh && !makeSegment(segment->bytes, segment->info.shmid, address))
+                break;
+            segment->info.shmaddr = segment->image->data = static_cast<char*>(address);
+            segment->info.readOnly = True;
+            {
+                ErrorTrap trap(display);
+                attached = XShmAttach(display, &segment->info) != 0 && !trap.failedAfterSync();
+            }
+            // A server in another IPC namespace (a container sharing only the
+            // socket) may have found some other segment under our id: ours is
+            // mapped twice only if the server really has it.
+            shmid_ds status {};
+            ours = shmctl(segment->info.shmid, IPC_STAT, &status) == 0 && status.shm_nattch >= 2;
+            // From here the segment lives only as long as the mappings: nothing is
+            // left behind, however either side ends.
+            if (fresh)
+                shmctl(segment->info.shmid, IPC_RMID, nullptr);
+            else
+                spareSegment().letKeeperGo();
+            if ((attached && ours) || fresh)
+                break;
+            if (attached)
+                detachFromServer(segment->info);
+            shmdt(address);
+            segment->info.shmaddr = segment->image->data = nullptr;
+            attached = false;
+        }
+        if (segment->info.shmaddr == nullptr)
+        {
+            abandon(segment);
+            return nullptr;
+        }
+        cairo_surface_t* surface = nullptr;
+        if (attached && ours)
+        {
+            surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(address),
+                                                          CAIRO_FORMAT_RGB24, width, height,
+                                                          segment->image->bytes_per_line);
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+                || cairo_surface_set_user_data(surface, &sharedSegmentKey, segment, releaseSharedSegment)
+                       != CAIRO_STATUS_SUCCESS)
+            {
+                cairo_surface_destroy(surface);
+                surface = nullptr;
+            }
+        }
+        if (surface == nullptr)
+        {
+            if (attached)
+                detachFromServer(segment->info);
+            // A server that cannot share memory with us gets the pixels through the connection from now on.
+            if (!attached || !ours)
+                completionEvent = -1;
+            abandon(segment);
+            return nullptr;
+        }
+        segment->owner = this;
+        segments.push_back(segment);
+        return surface;
+    }
+
+    // A new segment of `bytes`, marked removed once the server has it; false when there is none.
+    static bool makeSegment(size_t bytes, int& id, void*& address)
+    {
+        id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        address = shmat(id, nullptr, 0);
+        if (address != reinterpret_cast<void*>(-1))
+            return true;
+        shmctl(id, IPC_RMID, nullptr);
+        address = nullptr;
+        return false;
+    }
+
+    void detachFromServer(XShmSegmentInfo& info)
+    {
+        ErrorTrap trap(display);
+        XShmDetach(display, &info);
+        trap.failedAfterSync();
+    }
+
+    // Called by the segment's surface as it goes.
+    void detach(SharedSegment* segment)
+    {
+        segments.erase(std::remove(segments.begin(), segments.end(), segment), segments.end());
+        if (!alive())
+            return;
+        ErrorTrap trap(display);
+        // Behind any copy still queued from it; the server keeps its own mapping until then.
+        XShmDetach(display, &segment->info);
+    }
+
+    void waitUntilPresented() override
+    {
+        if (!awaitingCompletion)
+            return;
+        awaitingCompletion = false;
+        if (!alive())
+            return;
+        ErrorTrap trap(display);
+        // Usually the server is long done and its event is here already.
+        bool done = false;
+        XEvent event;
+        while (XCheckTypedEvent(display, completionEvent, &event))
+            done = done || event.xany.serial >= lastCopy;
+        if (done)
+            return;
+        // Once the server answers, it has handled the copy before.
+        XSync(display, False);
+        while (XCheckTypedEvent(display, completionEvent, &event))
+        {
+        }
     }
 
     void setSizeHints(int width, int height)
@@ -377,6 +648,12 @@ public:
         ErrorTrap trap(display);
         const int width = cairo_image_surface_get_width(backBuffer);
         const int height = cairo_image_surface_get_height(backBuffer);
+        auto* segment = static_cast<SharedSegment*>(cairo_surface_get_user_data(backBuffer, &sharedSegmentKey));
+        if (segment != nullptr && segment->owner == this)
+        {
+            presentShared(*segment, width, height, rects);
+            return;
+        }
         const int stride = cairo_image_surface_get_stride(backBuffer);
         auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(backBuffer));
         XImage* image = nullptr;
@@ -421,6 +698,36 @@ public:
             image->data = nullptr; // the back buffer's, not the image's
             XDestroyImage(image);
         }
+    }
+
+    // The server copies the rectangles from the segment; the last copy
+    // reports when it is done, and the frame waits for that before it draws
+    // into the segment again (a frame half drawn never shows).
+    void presentShared(SharedSegment& segment, int width, int height, const std::vector<CRect>& rects)
+    {
+        std::vector<CRect> parts;
+        for (const CRect& r : rects)
+        {
+            const int x = std::max(0, static_cast<int>(r.left));
+            const int y = std::max(0, static_cast<int>(r.top));
+            const int w = std::min(width, static_cast<int>(r.right)) - x;
+            const int h = std::min(height, static_cast<int>(r.bottom)) - y;
+            if (w > 0 && h > 0)
+                parts.push_back(CRect(x, y, x + w, y + h));
+        }
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            const CRect& r = parts[i];
+            const bool last = i + 1 == parts.size();
+            if (last)
+                lastCopy = NextRequest(display);
+            const int x = static_cast<int>(r.left);
+            const int y = static_cast<int>(r.top);
+            XShmPutImage(display, window, gc, segment.image, x, y, x, y, static_cast<unsigned int>(r.getWidth()),
+                         static_cast<unsigned int>(r.getHeight()), last ? True : False);
+        }
+        if (!parts.empty())
+            awaitingCompletion = true;
     }
 
     void flush() override
@@ -516,6 +823,7 @@ public:
     }
 
     uintptr_t getWindowId() const override { return window; }
+    Display* getDisplay() const { return display; }
 
     bool isAlive() const override { return alive() && window != 0 && !windowDestroyed; }
 
@@ -621,9 +929,27 @@ private:
                 frame.platformCloseRequested();
             break;
         default:
+            if (event.type == completionEvent && event.xany.serial >= lastCopy)
+                awaitingCompletion = false;
             break;
         }
     }
+
+    static void abandon(SharedSegment* segment)
+    {
+        if (segment->info.shmaddr != nullptr)
+            shmdt(segment->info.shmaddr);
+        if (segment->image != nullptr)
+        {
+            // Neither the pixels nor the segment record are Xlib's to free.
+            segment->image->data = nullptr;
+            segment->image->obdata = nullptr;
+            XDestroyImage(segment->image);
+        }
+        delete segment;
+    }
+
+    friend void releaseSharedSegment(void* data);
 
     CFrame& frame;
     Display* display;
@@ -639,7 +965,24 @@ private:
     bool keysSelected = false;
     bool windowDestroyed = false;
     bool topLevel = false;
+    // The ShmCompletion event's type; -1 while pixels go through the connection.
+    int completionEvent = -1;
+    std::vector<SharedSegment*> segments;
+    bool awaitingCompletion = false;
+    unsigned long lastCopy = 0;
 };
+
+void releaseSharedSegment(void* data)
+{
+    auto* segment = static_cast<SharedSegment*>(data);
+    // Kept attached before the window lets go of it, so the server never unmaps it.
+    spareSegment().keep(segment->info.shmid, segment->info.shmaddr, segment->bytes,
+                        segment->owner != nullptr ? segment->owner->getDisplay() : nullptr);
+    if (segment->owner != nullptr)
+        segment->owner->detach(segment);
+    segment->info.shmaddr = nullptr;
+    X11Window::abandon(segment);
+}
 
 // "Xft.dpi:\t144" in the resource string; 0 without it.
 double parseXftDpi(const char* resources)

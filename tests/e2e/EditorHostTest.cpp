@@ -58,6 +58,8 @@ TEST_F(EditorHost, AMissingOrStaleParentIsRefusedAndTheNextOpenWorks)
 TEST_F(EditorHost, OpenCloseAndReopenManyTimesLeavesNothingBehind)
 {
     Editor& e = openEditor();
+    // The back buffer is shared with the server (it runs on this machine).
+    EXPECT_EQ(sharedSegments(), 1);
     e.instance->closeEditor();
     const int descriptors = openDescriptors();
     for (int i = 0; i < 30; ++i)
@@ -73,12 +75,20 @@ TEST_F(EditorHost, OpenCloseAndReopenManyTimesLeavesNothingBehind)
         if (i % 5 == 0)
             e.instance->closeEditor(); // closed twice
     }
-    // Every connection and window of the editor went with it.
+    // Every connection and window of the editor went with it; of its shared
+    // back buffers, one is kept for the next editor to open.
     EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LE(sharedSegments(), 1);
     EXPECT_EQ(x->firstChild(e.parent), 0u);
     e.instance->setParameter(gain, 0.9f);
     ASSERT_TRUE(e.instance->openEditor(e.parent));
     EXPECT_TRUE(screenIsFreshRender(e, "reopened", false, true));
+    EXPECT_EQ(sharedSegments(), 1);
+    // Nothing at all once the plug-in is unloaded.
+    e.instance->closeEditor();
+    e.open = false;
+    host.reset();
+    EXPECT_EQ(sharedSegments(), 0);
 }
 
 TEST_F(EditorHost, SeveralEditorsOpenAtOnceOnOneThreadEachShowTheirOwnInstance)

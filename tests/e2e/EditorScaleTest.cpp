@@ -5,6 +5,7 @@
 
 #include "EditorSession.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -123,6 +124,31 @@ TEST_F(EditorScale, AChoiceWhileOpenResizesTheWindowAndAsksTheHostForRoom)
     std::string text;
     stored >> text;
     EXPECT_EQ(text, "200");
+}
+
+// A server that shares no memory with its clients, as one across a network:
+// the pixels go through the connection, and the picture is the same.
+class EditorScaleWithoutSharedMemory : public EditorScale
+{
+protected:
+    EditorScaleWithoutSharedMemory() { serverOptions = {"-extension", "MIT-SHM"}; }
+};
+
+TEST_F(EditorScaleWithoutSharedMemory, TheWindowShowsTheFreshRenderAtOneAndTwoHundredPerCent)
+{
+    for (const char* percent : {"100", "200"})
+    {
+        SCOPED_TRACE(percent);
+        chooseScale(percent);
+        Editor& e = openEditor(left, top);
+        ASSERT_TRUE(e.open);
+        EXPECT_EQ(sharedSegments(), 0);
+        ASSERT_TRUE(pointerAway());
+        EXPECT_TRUE(showsFreshRender(e, std::atoi(percent) / 100.0, false));
+        e.instance->closeEditor();
+        e.open = false;
+        x->destroyWindow(e.parent);
+    }
 }
 
 } // namespace

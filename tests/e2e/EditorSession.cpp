@@ -21,7 +21,7 @@ void EditorSession::SetUp()
     xdotoolPath = findProgram("xdotool");
     if (findProgram("Xvfb").empty() || xdotoolPath.empty())
         GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
-    server = std::make_unique<XServer>(1920, 1000);
+    server = std::make_unique<XServer>(1920, 1000, serverOptions);
     ASSERT_TRUE(server->running());
     x = std::make_unique<X11Host>();
     ASSERT_TRUE(x->isConnected());
@@ -145,6 +145,16 @@ Image EditorSession::screen(const Editor& editor)
 {
     x->sync();
     return x->capture(x->firstChild(editor.parent));
+}
+
+int EditorSession::sharedSegments() const
+{
+    const int captures = x != nullptr ? x->captureSegment() : -1;
+    int count = 0;
+    for (int id : sharedSegmentIds())
+        if (id != captures)
+            ++count;
+    return count;
 }
 
 ::testing::AssertionResult EditorSession::screenIsFreshRender(const Editor& editor, const char* name,

@@ -63,11 +63,15 @@ protected:
     bool pointerAway();
 
     Image screen(const Editor& editor);
+    // Shared memory segments of the plug-in's (those of the host's captures aside).
+    int sharedSegments() const;
     // What the window shows equals a fresh off-screen render of the state
     // the instance reports; on a difference both pictures are kept in /tmp.
     ::testing::AssertionResult screenIsFreshRender(const Editor& editor, const char* name, bool clipboardFull = false,
                                                    bool currentModified = false);
 
+    // Options for the session's Xvfb; a fixture sets them in its constructor.
+    std::vector<std::string> serverOptions;
     std::unique_ptr<XServer> server;
     std::unique_ptr<X11Host> x;
     std::unique_ptr<TestHost> host;

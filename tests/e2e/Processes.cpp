@@ -118,7 +118,7 @@ int runProgram(const std::string& path, const std::vector<std::string>& args,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-XServer::XServer(int width, int height)
+XServer::XServer(int width, int height, const std::vector<std::string>& options)
 {
     const std::string xvfb = findProgram("Xvfb");
     int fds[2];
@@ -130,8 +130,11 @@ XServer::XServer(int width, int height)
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-    if (posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+    std::vector<const char*> argv = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp"};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -215,6 +218,26 @@ int openDescriptors()
         closedir(dir);
     }
     return count;
+}
+
+std::vector<int> sharedSegmentIds()
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line); // the column names
+    std::vector<int> ids;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        long key = 0;
+        int id = 0;
+        long permissions = 0;
+        unsigned long size = 0;
+        long creator = 0;
+        if (fields >> key >> id >> permissions >> size >> creator && creator == getpid())
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 } // namespace tarvex::e2e

@@ -19,11 +19,12 @@ int runProgram(const std::string& path, const std::vector<std::string>& args,
 // An Xvfb of the test's own, wide enough for a file chooser at (0, 0) and a
 // host window beside it. It picks a free display and says so on a pipe
 // (-displayfd) once it accepts connections, so nothing races on lock files.
-// DISPLAY points at it while it runs.
+// DISPLAY points at it while it runs. `options` go to Xvfb too ("-extension",
+// "MIT-SHM" takes shared memory away).
 class XServer
 {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, const std::vector<std::string>& options = {});
     ~XServer();
 
     XServer(const XServer&) = delete;
@@ -64,5 +65,9 @@ bool readFile(const std::string& path, std::string& content);
 // The file descriptors this process holds open: what a window that closed
 // cleanly gives back.
 int openDescriptors();
+
+// The ids of the System V shared memory segments this process created that
+// still exist (an open editor's back buffer on a server that shares memory).
+std::vector<int> sharedSegmentIds();
 
 } // namespace tarvex::e2e

@@ -4,8 +4,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <cairo.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +55,54 @@ struct X11Host::Connection
 {
     Display* display = nullptr;
     std::vector<Window> windows;
+    // Captures come through memory shared with the server where it can:
+    // the look at the screen then costs little beside what it looks at.
+    XShmSegmentInfo capture {};
+    size_t captureBytes = 0;
+
+    bool shareCaptureMemory(size_t bytes)
+    {
+        if (captureBytes >= bytes)
+            return true;
+        releaseCaptureMemory();
+        if (!XShmQueryExtension(display))
+            return false;
+        capture.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (capture.shmid < 0)
+            return false;
+        void* address = shmat(capture.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1))
+        {
+            shmctl(capture.shmid, IPC_RMID, nullptr);
+            return false;
+        }
+        capture.shmaddr = static_cast<char*>(address);
+        capture.readOnly = False;
+        const bool attached = XShmAttach(display, &capture) != 0;
+        XSync(display, False);
+        shmid_ds status {};
+        const bool shared = attached && shmctl(capture.shmid, IPC_STAT, &status) == 0 && status.shm_nattch >= 2;
+        shmctl(capture.shmid, IPC_RMID, nullptr);
+        if (!shared)
+        {
+            shmdt(capture.shmaddr);
+            capture.shmaddr = nullptr;
+            return false;
+        }
+        captureBytes = bytes;
+        return true;
+    }
+
+    void releaseCaptureMemory()
+    {
+        if (captureBytes == 0)
+            return;
+        XShmDetach(display, &capture);
+        XSync(display, False);
+        shmdt(capture.shmaddr);
+        capture.shmaddr = nullptr;
+        captureBytes = 0;
+    }
 };
 
 X11Host::X11Host() : x(std::make_unique<Connection>())
@@ -61,8 +113,10 @@ X11Host::X11Host() : x(std::make_unique<Connection>())
 
 X11Host::~X11Host()
 {
-    if (x->display != nullptr)
-        XCloseDisplay(x->display);
+    if (x->display == nullptr)
+        return;
+    x->releaseCaptureMemory();
+    XCloseDisplay(x->display);
 }
 
 bool X11Host::isConnected() const
@@ -151,8 +205,29 @@ Image X11Host::capture(uintptr_t window)
     int height = 0;
     if (!windowSize(window, width, height))
         return image;
-    XImage* shot = XGetImage(x->display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* shot = nullptr;
+    bool shared = false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x->display, static_cast<Window>(window), &attributes) != 0
+        && x->shareCaptureMemory(static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
+    {
+        shot = XShmCreateImage(x->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                               x->capture.shmaddr, &x->capture, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height));
+        shared = shot != nullptr
+              && static_cast<size_t>(shot->bytes_per_line) * static_cast<size_t>(height) <= x->captureBytes
+              && XShmGetImage(x->display, static_cast<Window>(window), shot, 0, 0, AllPlanes) != 0;
+        if (shot != nullptr && !shared)
+        {
+            shot->data = nullptr;
+            shot->obdata = nullptr;
+            XDestroyImage(shot);
+            shot = nullptr;
+        }
+    }
+    if (shot == nullptr)
+        shot = XGetImage(x->display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (shot == nullptr)
         return image;
     image.width = width;
@@ -171,6 +246,11 @@ Image X11Host::capture(uintptr_t window)
         for (int px = 0; px < width; ++px)
             row[px] &= 0xffffff;
     }
+    if (shared)
+    {
+        shot->data = nullptr; // the segment's, not the image's
+        shot->obdata = nullptr;
+    }
     XDestroyImage(shot);
     return image;
 }
@@ -178,6 +258,11 @@ Image X11Host::capture(uintptr_t window)
 void X11Host::sync()
 {
     XSync(x->display, False);
+}
+
+int X11Host::captureSegment() const
+{
+    return x->captureBytes > 0 ? x->capture.shmid : -1;
 }
 
 } // namespace tarvex::e2e

@@ -50,6 +50,8 @@ public:
     Image capture(uintptr_t window);
     // Waits until the server has handled every request of this connection.
     void sync();
+    // The shared memory segment captures come through, or -1.
+    int captureSegment() const;
 
 private:
     struct Connection;

@@ -16,7 +16,7 @@
 namespace tarvex {
 namespace {
 
-constexpr int width = 3;
+constexpr int width = 7; // four pixels at a time and three alone
 constexpr int height = 10;
 constexpr uint32_t bandRows = 4;
 

@@ -9,12 +9,16 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvex {
 namespace {
@@ -229,6 +233,156 @@ TEST_F(XvfbFrameTest, KeysAreSelectedOnlyWhileEditing)
     ASSERT_TRUE(pumpUntil([&] { return !scene.field->isEditingText(); }));
     EXPECT_EQ(scene.field->getText(), "Bankx");
 }
+
+// What the screen shows of `window`, read back with ImageMagick's import.
+cairo_surface_t* captureWindow(uintptr_t window, const std::string& folder)
+{
+    const std::string shot = folder + "/screen.png";
+    if (std::system(("import -window " + std::to_string(window) + " " + shot).c_str()) != 0)
+        return nullptr;
+    return cairo_image_surface_create_from_png(shot.c_str());
+}
+
+int64_t differingPixels(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int width = cairo_image_surface_get_width(a);
+    const int height = cairo_image_surface_get_height(a);
+    if (width != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b))
+        return static_cast<int64_t>(width) * height + 1;
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    int64_t differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a) + x * 4;
+            const auto* q = cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b) + x * 4;
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
+                ++differing;
+        }
+    return differing;
+}
+
+struct PresentCase
+{
+    const char* name;
+    bool sharedMemory; // false: a server without MIT-SHM
+    double scale;
+};
+
+void PrintTo(const PresentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class XvfbPresentTest : public ::testing::TestWithParam<PresentCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::inPath("Xvfb") || !testing::inPath("import"))
+            GTEST_SKIP() << "Xvfb and ImageMagick are needed";
+        const std::vector<std::string> options = GetParam().sharedMemory
+                                                     ? std::vector<std::string> {}
+                                                     : std::vector<std::string> {"-extension", "MIT-SHM"};
+        server = std::make_unique<XvfbServer>(options);
+        ASSERT_TRUE(server->running());
+        char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override
+    {
+        for (CFrame* f : {frame, host})
+            if (f != nullptr)
+                f->close();
+        server.reset();
+        if (!folder.empty())
+            std::system(("rm -rf " + folder).c_str());
+    }
+
+    void pump(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            for (CFrame* f : {host, frame})
+                if (f != nullptr)
+                    f->idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    std::string folder;
+    Editor editor;
+    CFrame* host = nullptr;
+    CFrame* frame = nullptr;
+};
+
+// Drawn whole, then a small part again: the window equals the off-screen
+// render, and only the part redrawn went to the window (a mark put straight
+// into the back buffer elsewhere stays off the screen).
+TEST_P(XvfbPresentTest, TheWindowShowsTheOffscreenRenderAndRedrawsOnlyWhatChanged)
+{
+    const PresentCase& c = GetParam();
+    const int segmentsBefore = testing::sharedSegmentsOfThisProcess();
+    host = new CFrame(CRect(0, 0, 700, 500), nullptr);
+    ASSERT_TRUE(host->open(nullptr));
+    frame = new CFrame(CRect(0, 0, 300, 200), &editor);
+    editor.frame = frame;
+    frame->setScale(c.scale);
+    ASSERT_TRUE(frame->open(reinterpret_cast<void*>(host->getWindowId())));
+    const Scene scene = buildScene(frame);
+    pump(40);
+    // Both windows' back buffers are shared with the server, or neither.
+    EXPECT_EQ(testing::sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 2 : 0);
+
+    cairo_surface_t* back = frame->getBackBuffer();
+    cairo_surface_flush(back);
+    auto* corner = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(back));
+    const uint32_t drawn = corner[0];
+    corner[0] = 0x00ff00ff;
+    cairo_surface_mark_dirty(back);
+    scene.knob->setValue(0.8f);
+    pump(20);
+    corner[0] = drawn;
+
+    auto* offscreen = new CFrame(CRect(0, 0, 300, 200), nullptr);
+    offscreen->setScale(c.scale);
+    const Scene same = buildScene(offscreen);
+    same.knob->setValue(0.8f);
+    offscreen->renderAll();
+    cairo_surface_t* screen = captureWindow(frame->getWindowId(), folder);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
+    const int64_t differing = differingPixels(screen, offscreen->getBackBuffer());
+    EXPECT_EQ(differing, 0);
+    if (differing != 0)
+    {
+        offscreen->writePNG((std::string("/tmp/tarvex-xvfb-") + c.name + "-expected.png").c_str());
+        cairo_surface_write_to_png(screen, (std::string("/tmp/tarvex-xvfb-") + c.name + "-screen.png").c_str());
+    }
+    cairo_surface_destroy(screen);
+    offscreen->close();
+
+    // Closed, a window leaves at most one segment behind: kept for the next of its size.
+    frame->close();
+    frame = nullptr;
+    host->close();
+    host = nullptr;
+    EXPECT_LE(testing::sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, XvfbPresentTest,
+                         ::testing::Values(PresentCase {"shared-100", true, 1.0}, PresentCase {"shared-200", true, 2.0},
+                                           PresentCase {"copied-100", false, 1.0},
+                                           PresentCase {"copied-200", false, 2.0}),
+                         [](const ::testing::TestParamInfo<PresentCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace tarvex

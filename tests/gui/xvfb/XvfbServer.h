@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -35,13 +38,36 @@ inline bool inPath(const std::string& program)
     return false;
 }
 
+// System V shared memory segments this process created that still exist
+// (each open window's back buffer on a server that shares memory).
+inline int sharedSegmentsOfThisProcess()
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line); // the column names
+    int count = 0;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        long key = 0;
+        long id = 0;
+        long permissions = 0;
+        unsigned long size = 0;
+        long creator = 0;
+        if (fields >> key >> id >> permissions >> size >> creator && creator == getpid())
+            ++count;
+    }
+    return count;
+}
+
 // An Xvfb of our own: it picks a free display and tells it on a pipe
 // (-displayfd) once it accepts connections, so there is no lock file to
-// race on. DISPLAY points at it while it runs.
+// race on. DISPLAY points at it while it runs. `options` go to Xvfb too
+// ("-extension", "MIT-SHM" takes shared memory away).
 class XvfbServer
 {
 public:
-    XvfbServer()
+    explicit XvfbServer(const std::vector<std::string>& options = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -51,8 +77,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1700x900x24", "-nolisten", "tcp", nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1700x900x24", "-nolisten", "tcp"};
+        for (const std::string& option : options)
+            argv.push_back(option.c_str());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
