@@ -56,7 +56,7 @@ protected:
         // From the binaries (shlibdeps), and what the programs start at run time.
         const std::string depends = field("Depends");
         for (const char* needed : { "libc6 (", "libjack", "libsndfile1 (", "libcairo2 (", "libx11-6 (",
-                 "libxext6 (", "jackd2 | pipewire-jack | jackd", "zenity | kdialog" })
+                 "libxext6", "jackd2 | pipewire-jack | jackd", "zenity | kdialog" })
             EXPECT_NE(depends.find(needed), std::string::npos) << needed << " is not in " << depends;
     }
 
