@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "core/Set.h"
 #include "core/String.h"
 #include "core/Variant.h"
-#include "framework/ParameterRange.h"
+#include "presets/ParameterRange.h"
 
 #include <cstdint>
 

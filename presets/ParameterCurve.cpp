@@ -1,4 +1,4 @@
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 namespace tarvex {
 

@@ -1,6 +1,6 @@
-#include "framework/ParametricComponent.h"
+#include "presets/ParametricComponent.h"
 
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 namespace tarvex {
 
