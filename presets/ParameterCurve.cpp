@@ -10,6 +10,23 @@ float fastStart(float t) { return 9.0f * t / (8.0f * t + 1.0f); }
 
 } // namespace
 
+int32_t inverseParameterCurve(int32_t curve)
+{
+    switch (curve)
+    {
+        case CurveSlowStart:
+            return CurveFastStart;
+        case CurveFastStart:
+            return CurveSlowStart;
+        case CurveSteepMiddle:
+            return CurveFlatMiddle;
+        case CurveFlatMiddle:
+            return CurveSteepMiddle;
+        default:
+            return CurveLinear;
+    }
+}
+
 float shapeByParameterCurve(int32_t curve, float t)
 {
     switch (curve)
