@@ -18,10 +18,10 @@ std::string environment(const char* name)
 
 void EditorSession::SetUp()
 {
-    xdotoolPath = findProgram("xdotool");
-    if (findProgram("Xvfb").empty() || xdotoolPath.empty())
+    xdotoolPath = test::findProgram("xdotool");
+    if (test::findProgram("Xvfb").empty() || xdotoolPath.empty())
         GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
-    server = std::make_unique<XServer>(1920, 1000);
+    server = std::make_unique<test::XServer>(1920, 1000);
     ASSERT_TRUE(server->running());
     x = std::make_unique<X11Host>();
     ASSERT_TRUE(x->isConnected());

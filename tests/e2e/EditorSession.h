@@ -4,6 +4,8 @@
 #include "Processes.h"
 #include "TestHost.h"
 #include "X11Host.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
     ::testing::AssertionResult screenIsFreshRender(const Editor& editor, const char* name, bool clipboardFull = false,
                                                    bool currentModified = false);
 
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     std::unique_ptr<TestHost> host;
     std::unique_ptr<ScratchDirectory> scratch;

@@ -326,7 +326,7 @@ class BankFilesThroughTheChooser : public BankFiles
 protected:
     void SetUp() override
     {
-        if (findProgram("zenity").empty())
+        if (test::findProgram("zenity").empty())
             GTEST_SKIP() << "zenity is needed (scripts/install-deps.sh installs it)";
         BankFiles::SetUp();
     }

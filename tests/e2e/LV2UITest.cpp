@@ -6,6 +6,8 @@
 #include "Layout.h"
 #include "Processes.h"
 #include "X11Host.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/XServer.h"
 
 #include "gui/DefaultGUIWrapper.h"
 #include "gui/OptionMenu.h"
@@ -94,8 +96,8 @@ class LV2UIHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        xdotoolPath = findProgram("xdotool");
-        if (findProgram("Xvfb").empty() || xdotoolPath.empty())
+        xdotoolPath = test::findProgram("xdotool");
+        if (test::findProgram("Xvfb").empty() || xdotoolPath.empty())
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
         ASSERT_NE(bundle().plugin, nullptr) << dlerror();
         ASSERT_NE(bundle().editor, nullptr) << dlerror();
@@ -108,7 +110,7 @@ protected:
         setenv("XDG_CONFIG_HOME", scratch->path().c_str(), 1);
         unsetenv("GDK_SCALE");
         unsetenv("QT_SCALE_FACTOR");
-        server = std::make_unique<XServer>(1920, 1000);
+        server = std::make_unique<test::XServer>(1920, 1000);
         ASSERT_TRUE(server->running());
         x = std::make_unique<X11Host>();
         ASSERT_TRUE(x->isConnected());
@@ -271,7 +273,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     std::string xdotoolPath;
     LV2_Handle dsp = nullptr;

@@ -3,6 +3,7 @@
 // files read back.
 #pragma once
 
+#include "tests/support/FindProgram.h"
 #include "tests/support/SanitizerRuntime.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,6 @@ struct ProgramRun {
     int exitCode = -1;
     std::string out, err;
 };
-
-// The full path of `program` in PATH, or empty.
-inline std::string findInPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return dir + "/" + program;
-    return {};
-}
 
 inline std::string readFile(const std::string& path)
 {
@@ -76,17 +66,6 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments, const st
     result.out = readFile(logs + "/out");
     result.err = readFile(logs + "/err");
     return result;
-}
-
-inline std::string programPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return folder + "/" + name;
-    return "";
 }
 
 // Every file and symbolic link under `root`, by path relative to it, with its mode.

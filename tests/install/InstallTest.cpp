@@ -137,7 +137,7 @@ TEST_F(Installed, TheFactoryBankRendersThroughTheInstalledPlugInWithinTheLevelWi
 // plays what the installed VST plug-in plays, and its factory presets load.
 TEST_F(Installed, TheInstalledLV2BundleRendersAsThePlugInDoes)
 {
-    const std::string lv2file = findInPath("lv2file");
+    const std::string lv2file = findProgram("lv2file");
     if (lv2file.empty())
         GTEST_SKIP() << "lv2file is needed (scripts/install-deps.sh installs it)";
     const std::string di = logs + "/lv2-di.wav";
@@ -193,7 +193,7 @@ TEST_F(Installed, ManualPagesDocumentTheOptionsThatHelpLists)
     std::vector<std::string> programs = { "tarvex-render", "tarvex-make-di" };
     if (TARVEX_HAS_STANDALONE)
         programs.push_back("tarvex");
-    const std::string groff = programPath("groff");
+    const std::string groff = findProgram("groff");
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         const ProgramRun help = run({ at("bin/" + program), "--help" });
@@ -239,7 +239,7 @@ TEST_F(Installed, TheDesktopEntryStartsTheStandaloneWithItsIcon)
     EXPECT_EQ(keys["Categories"], "AudioVideo;Audio;");
     EXPECT_FALSE(keys["Name"].empty());
     EXPECT_FALSE(keys["Comment"].empty());
-    const std::string validate = programPath("desktop-file-validate");
+    const std::string validate = findProgram("desktop-file-validate");
     if (!validate.empty()) {
         const ProgramRun r = run({ validate, at("share/applications/tarvex.desktop") });
         EXPECT_EQ(r.exitCode, 0);

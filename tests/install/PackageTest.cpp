@@ -23,7 +23,7 @@ class Package : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (programPath("dpkg-deb").empty())
+        if (findProgram("dpkg-deb").empty())
             GTEST_SKIP() << "dpkg-deb is needed";
         ASSERT_FALSE(scratch.getPath().empty());
         logs = scratch.getPath();
@@ -102,7 +102,7 @@ protected:
     // Warnings and notes are shown in the log; an error fails.
     void expectNoLintianErrors() const
     {
-        const std::string lintian = programPath("lintian");
+        const std::string lintian = findProgram("lintian");
         if (lintian.empty()) {
             std::cout << "lintian is not installed: not run\n";
             return;

@@ -4,10 +4,11 @@
 // tarvex-render's through the VST plug-in; jalv.gtk3 shows the editor inside
 // its window under an X server and a dummy JACK server of the test's own.
 
-#include "tests/e2e/Processes.h"
 #include "tests/standalone/JackTestSupport.h"
+#include "tests/support/FindProgram.h"
 #include "tests/support/SanitizerRuntime.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ const FileCase fileCases[] = {
 // the two agree sample for sample.
 TEST_P(LV2File, RendersExactlyWhatTarvexRenderRendersThroughTheVST)
 {
-    const std::string lv2file = e2e::findProgram("lv2file");
+    const std::string lv2file = findProgram("lv2file");
     if (lv2file.empty())
         GTEST_SKIP() << "lv2file is not installed (scripts/install-deps.sh installs it)";
     const FileCase& c = GetParam();
@@ -321,11 +322,11 @@ constexpr int editorHeight = 488;
 
 TEST(Jalv, ShowsTheEditorInItsWindowAndQuitsCleanly)
 {
-    if (e2e::findProgram("jalv.gtk3").empty() || !testing::jackdInstalled() || e2e::findProgram("Xvfb").empty())
+    if (findProgram("jalv.gtk3").empty() || findProgram("jackd").empty() || findProgram("Xvfb").empty())
         GTEST_SKIP() << "jalv.gtk3, jackd and Xvfb are needed (scripts/install-deps.sh installs them)";
     HostFolder folder;
     ASSERT_TRUE(folder.ready());
-    e2e::XServer x(1280, 800);
+    XServer x(1280, 800);
     ASSERT_TRUE(x.running());
     testing::JackServer jack(folder / "jackd.log", rate, 256);
     ASSERT_TRUE(jack.waitUntilReady(std::chrono::seconds(10))) << readBytes(folder / "jackd.log.err");

@@ -3,7 +3,8 @@
 // result of tarvex-render on the same signal.
 
 #include "JackTestSupport.h"
-#include "tests/gui/xvfb/XvfbServer.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/XServer.h"
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
@@ -131,7 +132,7 @@ class TarvexLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!jackdInstalled())
+        if (test::findProgram("jackd").empty())
             GTEST_SKIP() << "jackd is not installed (scripts/install-deps.sh installs jackd2)";
         char pattern[] = "/tmp/tarvex-live-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -459,9 +460,9 @@ TEST_F(TarvexLive, SigtermSavesTheStateAndTheNextStartRestoresIt)
 // "Tarvex", while the audio runs; SIGTERM still ends it cleanly and saves.
 TEST_F(TarvexLive, TheEditorOpensInAWindowOfItsOwn)
 {
-    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+    if (test::findProgram("Xvfb").empty() || test::findProgram("xdotool").empty())
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
-    testing::XvfbServer xvfb;
+    test::XServer xvfb(1700, 900);
     ASSERT_FALSE(xvfb.getDisplay().empty());
 
     ChildProcess& tarvex = startTarvex({}, false, true);
@@ -491,9 +492,9 @@ std::string commandOutput(const std::string& command)
 // once and keeps the choice beside the state file, which stays as it was.
 TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
 {
-    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+    if (test::findProgram("Xvfb").empty() || test::findProgram("xdotool").empty())
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
-    testing::XvfbServer xvfb;
+    test::XServer xvfb(1700, 900);
     ASSERT_FALSE(xvfb.getDisplay().empty());
 
     ChildProcess& tarvex = startTarvex({}, false, true);

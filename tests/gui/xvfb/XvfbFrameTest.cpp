@@ -1,4 +1,4 @@
-#include "XvfbServer.h"
+#include "tests/support/XServer.h"
 
 #include "gui/TextButton.h"
 #include "gui/VectorSimpleKnob.h"
@@ -19,7 +19,7 @@
 namespace tarvex {
 namespace {
 
-using testing::XvfbServer;
+using test::XServer;
 
 struct Editor : VSTGUIEditorInterface
 {
@@ -54,9 +54,9 @@ class XvfbFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testing::inPath("Xvfb"))
+        if (test::findProgram("Xvfb").empty())
             GTEST_SKIP() << "Xvfb is not installed";
-        server = std::make_unique<XvfbServer>();
+        server = std::make_unique<XServer>(1700, 900);
         ASSERT_TRUE(server->running());
     }
 
@@ -104,7 +104,7 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
     }
 
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XServer> server;
     Editor editor;
     CFrame* host = nullptr;
     CFrame* frame = nullptr;
