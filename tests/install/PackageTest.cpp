@@ -93,7 +93,7 @@ protected:
         const ProgramRun r = run({ root + "/usr/bin/tarvex-render", di, out, "--bank",
             root + "/usr/share/tarvex/banks/Factory.json", "--program", "1" });
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const Audio audio = readAudio(out);
+        const Audio audio = readSound(out);
         EXPECT_EQ(audio.info.channels, 2);
         EXPECT_TRUE(allFinite(audio));
         EXPECT_GT(rms(audio), 1e-3);

@@ -7,6 +7,7 @@
 #include "tests/standalone/JackTestSupport.h"
 #include "tests/support/FindProgram.h"
 #include "tests/support/SanitizerRuntime.h"
+#include "tests/support/SoundFile.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/XServer.h"
 
@@ -69,36 +70,11 @@ private:
     bool linked = false;
 };
 
-struct Audio
-{
-    SF_INFO info{};
-    std::vector<float> samples; // interleaved
-};
-
-Audio readAudio(const std::string& path)
-{
-    Audio audio;
-    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info))
-    {
-        audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-        sf_readf_float(file, audio.samples.data(), audio.info.frames);
-        sf_close(file);
-    }
-    return audio;
-}
-
 // Half a second of 32-bit float: a decaying pluck on the left, a chord on the
 // right, loud enough to drive the preamp and quiet enough that no output
 // reaches full scale (lv2file clips what does).
 bool writeInput(const std::string& path, int channels)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
     const int frames = rate / 2;
     std::vector<float> samples;
     for (int i = 0; i < frames; ++i)
@@ -109,9 +85,7 @@ bool writeInput(const std::string& path, int channels)
             samples.push_back(
                 static_cast<float>(0.15 * (std::sin(2.0 * M_PI * 196.0 * t) + std::sin(2.0 * M_PI * 247.0 * t))));
     }
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    sf_close(file);
-    return written;
+    return writeSound(path, rate, channels, samples);
 }
 
 // ---- lv2file ----
@@ -187,7 +161,7 @@ TEST_P(LV2File, RendersExactlyWhatTarvexRenderRendersThroughTheVST)
     render.insert(render.end(), c.render.begin(), c.render.end());
     ASSERT_EQ(folder.run("render", render), 0) << folder.errors("render");
 
-    const Audio lv2 = readAudio(viaLv2), vst = readAudio(viaVst);
+    const Audio lv2 = readSound(viaLv2), vst = readSound(viaVst);
     ASSERT_EQ(lv2.info.channels, 2);
     ASSERT_EQ(vst.info.channels, 2);
     EXPECT_EQ(lv2.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);

@@ -1,4 +1,5 @@
 #include "standalone/SoundFileLooper.h"
+#include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,7 @@ protected:
     std::string write(const std::string& name, int rate, int channels, const std::vector<float>& samples) const
     {
         const std::string path = dir + "/" + name;
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        if (file != nullptr)
-        {
-            sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
-            sf_close(file);
-        }
+        EXPECT_TRUE(test::writeSound(path, rate, channels, samples)) << sf_strerror(nullptr);
         return path;
     }
 
