@@ -7,6 +7,7 @@
 #include "Processes.h"
 #include "X11Host.h"
 #include "tests/support/FindProgram.h"
+#include "tests/support/LV2State.h"
 #include "tests/support/XServer.h"
 
 #include "gui/DefaultGUIWrapper.h"
@@ -115,8 +116,7 @@ protected:
         x = std::make_unique<X11Host>();
         ASSERT_TRUE(x->isConnected());
 
-        mapFeatureData = { this, &LV2UIHost::mapUri };
-        mapFeature = { LV2_URID__map, &mapFeatureData };
+        mapFeature = { LV2_URID__map, &urids.mapFeature };
         const LV2_Feature* features[] = { &mapFeature, nullptr };
         dsp = bundle().plugin->instantiate(bundle().plugin, 48000.0, TARVEX_LV2_BUNDLE, features);
         ASSERT_NE(dsp, nullptr);
@@ -162,8 +162,8 @@ protected:
     bool openUI(bool instanceAccess, float hostScale = 0.0f)
     {
         scaleFactor = hostScale;
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, mapUri(this, LV2_UI__scaleFactor), sizeof(float),
-                       mapUri(this, LV2_ATOM__Float), &scaleFactor };
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof(float),
+                       urids.map(LV2_ATOM__Float), &scaleFactor };
         options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
         optionsFeature = { LV2_OPTIONS__options, options };
         resizeData = { this, &LV2UIHost::resizeUI };
@@ -251,19 +251,16 @@ protected:
     }
 
     // The plug-in's bank, as its state holds it.
-    std::string bankChunk()
-    {
-        auto* state = static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
-        std::string text;
-        state->save(dsp, &LV2UIHost::storeBank, &text, LV2_STATE_IS_POD, nullptr);
-        return text.empty() ? text : std::string(text.c_str());
-    }
+    std::string bankChunk() { return test::savedBank(stateInterface(), dsp); }
 
     LV2_State_Status restoreBank(const std::string& text)
     {
-        auto* state = static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
-        offered = text + '\0';
-        return state->restore(dsp, &LV2UIHost::retrieveBank, this, 0, nullptr);
+        return test::restoreBank(stateInterface(), dsp, urids, text);
+    }
+
+    static const LV2_State_Interface* stateInterface()
+    {
+        return static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
     }
 
     std::vector<HostEvent> takeEvents()
@@ -285,8 +282,7 @@ protected:
     std::vector<std::vector<float>> audio;
     std::vector<HostEvent> events;
     int resizedWidth = 0, resizedHeight = 0;
-    std::map<std::string, LV2_URID> urids;
-    std::string offered;
+    test::UridTable urids;
     std::unique_ptr<ScratchDirectory> scratch;
     std::map<std::string, std::string> savedEnvironment;
     float scaleFactor = 0.0f;
@@ -294,16 +290,6 @@ protected:
     LV2_Feature optionsFeature{};
 
 private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri)
-    {
-        auto& ids = static_cast<LV2UIHost*>(h)->urids;
-        auto found = ids.find(uri);
-        if (found != ids.end())
-            return found->second;
-        const auto id = static_cast<LV2_URID>(ids.size() + 1);
-        ids[uri] = id;
-        return id;
-    }
     static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
         if (protocol == 0 && size == sizeof(float))
@@ -321,24 +307,7 @@ private:
         static_cast<LV2UIHost*>(h)->resizedHeight = height;
         return 0;
     }
-    static LV2_State_Status storeBank(LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t,
-                                      uint32_t)
-    {
-        static_cast<std::string*>(h)->assign(static_cast<const char*>(value), size);
-        return LV2_STATE_SUCCESS;
-    }
-    static const void* retrieveBank(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        auto* self = static_cast<LV2UIHost*>(h);
-        if (key != mapUri(self, (std::string(pluginURI) + "#bank").c_str()))
-            return nullptr;
-        *size = self->offered.size();
-        *type = mapUri(self, LV2_ATOM__String);
-        *flags = LV2_STATE_IS_POD;
-        return self->offered.data();
-    }
 
-    LV2_URID_Map mapFeatureData{};
     LV2UI_Resize resizeData{};
     LV2UI_Touch touchData{};
     LV2_Feature mapFeature{}, parentFeature{}, resizeFeature{}, touchFeature{}, instanceFeature{};
