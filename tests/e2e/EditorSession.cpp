@@ -25,8 +25,8 @@ void EditorSession::SetUp()
     ASSERT_TRUE(server->running());
     x = std::make_unique<X11Host>();
     ASSERT_TRUE(x->isConnected());
-    scratch = std::make_unique<ScratchDirectory>();
-    ASSERT_FALSE(scratch->path().empty());
+    scratch = std::make_unique<test::ScratchFolder>();
+    ASSERT_FALSE(scratch->getPath().empty());
     savedHome = environment("HOME");
     savedPath = environment("PATH");
     // The editor's scale is the test's choice, not the machine's: no user
@@ -38,7 +38,7 @@ void EditorSession::SetUp()
         unsetenv(name);
     }
     // Choosers start in HOME; GTK's settings and accessibility stay quiet.
-    setenv("HOME", scratch->path().c_str(), 1);
+    setenv("HOME", scratch->getPath().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     host = std::make_unique<TestHost>();

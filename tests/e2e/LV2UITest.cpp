@@ -8,6 +8,7 @@
 #include "X11Host.h"
 #include "tests/support/FindProgram.h"
 #include "tests/support/LV2State.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/XServer.h"
 
 #include "gui/DefaultGUIWrapper.h"
@@ -104,11 +105,11 @@ protected:
         ASSERT_NE(bundle().editor, nullptr) << dlerror();
         // The editor's size comes from the host here, not from this machine's
         // desktop or a choice of its user.
-        scratch = std::make_unique<ScratchDirectory>();
+        scratch = std::make_unique<test::ScratchFolder>();
         for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
             if (const char* value = std::getenv(name))
                 savedEnvironment[name] = value;
-        setenv("XDG_CONFIG_HOME", scratch->path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", scratch->getPath().c_str(), 1);
         unsetenv("GDK_SCALE");
         unsetenv("QT_SCALE_FACTOR");
         server = std::make_unique<test::XServer>(1920, 1000);
@@ -283,7 +284,7 @@ protected:
     std::vector<HostEvent> events;
     int resizedWidth = 0, resizedHeight = 0;
     test::UridTable urids;
-    std::unique_ptr<ScratchDirectory> scratch;
+    std::unique_ptr<test::ScratchFolder> scratch;
     std::map<std::string, std::string> savedEnvironment;
     float scaleFactor = 0.0f;
     LV2_Options_Option options[2]{};

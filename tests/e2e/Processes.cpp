@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -101,21 +100,6 @@ int runProgram(const std::string& path, const std::vector<std::string>& args,
         close(fds[0]);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-        root = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    if (root.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 bool writeFile(const std::string& path, const std::string& content)

@@ -12,24 +12,6 @@ namespace tarvex::e2e {
 int runProgram(const std::string& path, const std::vector<std::string>& args,
                const std::function<void()>& whileWaiting, int timeoutMs, std::string* output = nullptr);
 
-// A folder of the test's own under the system's temporary folder, removed
-// with everything in it.
-class ScratchDirectory
-{
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& path() const { return root; }
-    std::string file(const std::string& name) const { return root + "/" + name; }
-
-private:
-    std::string root;
-};
-
 bool writeFile(const std::string& path, const std::string& content);
 bool readFile(const std::string& path, std::string& content);
 

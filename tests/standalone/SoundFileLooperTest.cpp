@@ -1,4 +1,5 @@
 #include "standalone/SoundFileLooper.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,9 @@ class SoundFileLooperTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-looper-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        dir = scratch.getPath();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // Interleaved frames as a float WAV.
     std::string write(const std::string& name, int rate, int channels, const std::vector<float>& samples) const
@@ -44,6 +43,7 @@ protected:
         return samples;
     }
 
+    test::ScratchFolder scratch;
     std::string dir;
 };
 

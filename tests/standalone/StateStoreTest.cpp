@@ -37,14 +37,11 @@ class StateStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-state-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        root = scratch.getPath();
         folder = root + "/config/tarvex";
         path = folder + "/state.json";
     }
-
-    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 
     void makeFolder() const { ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0); }
 
@@ -61,6 +58,7 @@ protected:
         return names;
     }
 
+    test::ScratchFolder scratch;
     std::string root, folder, path;
 };
 

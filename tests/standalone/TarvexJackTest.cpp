@@ -112,9 +112,8 @@ protected:
     {
         if (test::findProgram("jackd").empty())
             GTEST_SKIP() << "jackd is not installed (scripts/install-deps.sh installs jackd2)";
-        char pattern[] = "/tmp/tarvex-live-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        dir = scratch.getPath();
         statePath = dir + "/config/tarvex/state.json";
         server.reset(new JackServer(dir + "/jackd.log", rate, period));
         ASSERT_TRUE(server->waitUntilReady(deadline)) << test::readBytes(dir + "/jackd.log");
@@ -124,8 +123,6 @@ protected:
     {
         runs.clear();
         server.reset();
-        if (!dir.empty())
-            std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     // tarvex --no-gui --no-connect with the test's server and config folder;
@@ -215,6 +212,7 @@ protected:
         }
     }
 
+    test::ScratchFolder scratch;
     std::string dir, statePath;
     std::unique_ptr<JackServer> server;
     std::vector<std::unique_ptr<ChildProcess>> runs;
@@ -544,9 +542,9 @@ TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
 // at start-up stays where it is.
 TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
 {
-    char pattern[] = "/tmp/tarvex-noserver-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string dir = scratch.getPath();
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/tarvex'").c_str()), 0);
     std::ofstream(dir + "/config/tarvex/state.json") << "not a state";
     {
@@ -562,7 +560,6 @@ TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
     EXPECT_EQ(test::readBytes(dir + "/out"), "");
     EXPECT_EQ(test::readBytes(dir + "/config/tarvex/state.json"), "not a state");
     EXPECT_EQ(std::system(("test $(ls '" + dir + "/config/tarvex' | wc -l) -eq 1").c_str()), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

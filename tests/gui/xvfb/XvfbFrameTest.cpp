@@ -1,3 +1,4 @@
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/XServer.h"
 
 #include "gui/TextButton.h"
@@ -129,9 +130,9 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     xdotool("mousemove 390 290"); // away from the editor, no hover
     pumpFor(300);
 
-    char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string shot = std::string(pattern) + "/screen.png";
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string shot = scratch / "screen.png";
     ASSERT_EQ(std::system(("import -window " + std::to_string(frame->getWindowId()) + " " + shot).c_str()), 0);
 
     auto* offscreen = new CFrame(CRect(0, 0, 300, 200), nullptr);
@@ -162,7 +163,6 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     }
     cairo_surface_destroy(screen);
     offscreen->close();
-    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 TEST_F(XvfbFrameTest, AStaleParentFailsTheOpenAndNothingElse)
