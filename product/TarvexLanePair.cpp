@@ -20,8 +20,8 @@ struct FilterLanes
 {
     V b[N + 1], a[N + 1], s[N];
 
-    template <typename F>
-    void loadCoefficients(const F& l, const F& r)
+    template <typename FL, typename FR>
+    void loadCoefficients(const FL& l, const FR& r)
     {
         for (int k = 0; k <= N; ++k)
         {
@@ -30,16 +30,16 @@ struct FilterLanes
         }
     }
 
-    template <typename F>
-    void load(F& l, F& r)
+    template <typename FL, typename FR>
+    void load(FL& l, FR& r)
     {
         loadCoefficients(l, r);
         for (int k = 0; k < N; ++k)
             s[k] = V::pair(l.getStateData()[k], r.getStateData()[k]);
     }
 
-    template <typename F>
-    void store(F& l, F& r) const
+    template <typename FL, typename FR>
+    void store(FL& l, FR& r) const
     {
         for (int k = 0; k < N; ++k)
         {
@@ -316,6 +316,69 @@ struct ChainLanes
     }
 };
 
+// One preamp's chain with its four gain stages paired into two vectors: stages 1 and 3 in
+// one, 2 and 4 in the other, skewed two samples apart (TarvexLanePair::monoSkew). Each
+// vector takes its inputs from the other's outputs of two steps before, so the paths
+// between lanes span four steps and no lane's recurrence waits on its partner's. The
+// networks in front of stages 2 and 4, both third order, pair the same way; the other two
+// networks, the tone stack and the source follower run in single lanes. Every section
+// performs its scalar operations in their scalar order.
+template <typename V>
+struct MonoChainLanes
+{
+    using Single = SingleLane;
+
+    Tarvex::GainSmoother& smoother;
+    TarvexInterstage34& network34;
+    FilterLanes<Single, 1> inputNetwork;
+    FilterLanes<Single, 2> network23;
+    FilterLanes<V, 3> networks24; // Gain network | network 3-4
+    BypassedStageLanes<V> stages13;
+    BypassedStageLanes<V> stages24;
+    CascadeLanes<Single> toneStack;
+    SourceFollowerLanes<Single> stage5;
+
+    explicit MonoChainLanes(Tarvex::Sections s)
+        : smoother(s.gainSmoother), network34(s.network34), stages13(s.stage1, s.stage3), stages24(s.stage2, s.stage4),
+          toneStack(s.toneStack, s.toneStack), stage5(s.stage5, s.stage5)
+    {
+        inputNetwork.load(s.inputNetwork, s.inputNetwork);
+        network23.load(s.network23, s.network23);
+        networks24.load(s.gainSmoother.getFilter(), s.network34);
+    }
+
+    void store(Tarvex::Sections s) const
+    {
+        inputNetwork.store(s.inputNetwork, s.inputNetwork);
+        network23.store(s.network23, s.network23);
+        networks24.store(s.gainSmoother.getFilter(), s.network34);
+        stages13.store(s.stage1, s.stage3);
+        stages24.store(s.stage2, s.stage4);
+        toneStack.store(s.toneStack, s.toneStack);
+        stage5.store(s.stage5, s.stage5);
+    }
+
+    // Step i. Before it odd[j] holds the outputs of stages 1 and 3 for samples i - 1 - j and
+    // i - 5 - j, even[j] those of stages 2 and 4 for samples i - 3 - j and i - 7 - j, tone
+    // the tone stack's for sample i - 8; x is sample i. Returns the output for sample i - 8.
+    TARVEX_LANE_INLINE double step(double x, V (&odd)[2], V (&even)[2], double& tone)
+    {
+        const double y = stage5.process(Single{ tone }).v;
+        tone = toneStack.process(Single{ even[0].right() }).v;
+        if (smoother.advance())
+            networks24.loadCoefficients(smoother.getFilter(), network34);
+        const V nextEven = stages24.process(networks24.process(odd[1]));
+        const double into1 = inputNetwork.process(Single{ x }).v;
+        const double into3 = network23.process(Single{ even[1].left() }).v;
+        const V nextOdd = stages13.process(V::pair(into1, into3));
+        odd[1] = odd[0];
+        odd[0] = nextOdd;
+        even[1] = even[0];
+        even[0] = nextEven;
+        return y;
+    }
+};
+
 } // namespace
 
 bool TarvexLanePair::canRunInLanes() const
@@ -341,10 +404,28 @@ void TarvexLanePair::renderPair(const double* inL, const double* inR, double* ou
         renderInLanes<Sse2Lanes>(inL, inR, outL, outR, frames);
 }
 
-void TarvexLanePair::renderInBothLanes(Tarvex& preamp, const double* in, double* out, int frames)
+void TarvexLanePair::runMonoSteps(Tarvex& preamp, const double* in, double* out, int begin, int end,
+                                  MonoPending& pending)
 {
-    // Both lanes compute the same values, so writing both back to the one preamp is harmless.
-    TarvexLanePair(preamp, preamp).renderInLanes<Sse2Lanes>(in, in, out, out, frames);
+    static_assert(monoSkew[0] == 0 && monoSkew[1] == 2 && monoSkew[2] == 4 && monoSkew[3] == 6 && monoSkew[4] == 7
+                      && monoSkew[5] == monoDepth,
+                  "the kernel's lanes are laid out for these skews");
+    using V = Sse2Lanes;
+    MonoChainLanes<V> chain(preamp.getSections());
+    V odd[2] = { V::pair(pending[0][0], pending[2][0]), V::pair(pending[0][1], pending[2][1]) };
+    V even[2] = { V::pair(pending[1][0], pending[3][0]), V::pair(pending[1][1], pending[3][1]) };
+    double tone = pending[4][0];
+    for (int i = begin; i < end; ++i)
+        out[i - monoDepth] = chain.step(in[i], odd, even, tone);
+    for (int j = 0; j < 2; ++j)
+    {
+        pending[0][j] = odd[j].left();
+        pending[1][j] = even[j].left();
+        pending[2][j] = odd[j].right();
+        pending[3][j] = even[j].right();
+    }
+    pending[4][0] = tone;
+    chain.store(preamp.getSections());
 }
 
 // The sections are skewed as in the mono path (Tarvex::renderMonoToMono): in one step

@@ -2,6 +2,7 @@
 
 #include "dsp/circuit/ExtrapolatingCubicTable.h"
 #include "dsp/simd/ScalarLanes.h"
+#include "dsp/simd/SingleLane.h"
 #include "dsp/simd/Sse2Lanes.h"
 
 namespace tarvex {
@@ -25,6 +26,19 @@ public:
 private:
     const ExtrapolatingCubicTable* left;
     const ExtrapolatingCubicTable* right;
+};
+
+// A single lane looks up the left table only.
+template <>
+class TablePairLanes<SingleLane>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& leftTable, const ExtrapolatingCubicTable&) noexcept : table(&leftTable) {}
+
+    SingleLane valueAt(SingleLane x) const noexcept { return { table->valueAt(x.v) }; }
+
+private:
+    const ExtrapolatingCubicTable* table;
 };
 
 // Each lane takes its own branch: lines outside the grid, the spline inside.
