@@ -92,6 +92,8 @@ struct BypassedStageLanes
     TablePairLanes<V> gate, drain;
     V inputResistance, samplePeriod, inverseSourceResistance, inverseBypassCapacitance;
     V cutoffDrainSource, inverseLoadLineSlope, loadCompensation;
+    // Held rather than built each sample: the compiler rebuilds broadcast constants every time.
+    V lowLimit = V::all(-nodeLimit), highLimit = V::all(nodeLimit);
     V vg, vs, vd, id, ig;
     HighPassLanes<V> filter;
 
@@ -125,12 +127,12 @@ struct BypassedStageLanes
 
     TARVEX_LANE_INLINE V process(V vin)
     {
-        const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
+        const V input = clampLanes(vin, lowLimit, highLimit);
         ig = gate.valueAt(input - vs);
         vg = input - inputResistance * ig;
         id = drain.valueAt(vg - vs);
         vs = limitLanes(vs + samplePeriod * (ig + id - vs * inverseSourceResistance) * inverseBypassCapacitance,
-                        V::all(-nodeLimit), V::all(nodeLimit));
+                        lowLimit, highLimit);
         vd = vs + cutoffDrainSource + id * inverseLoadLineSlope;
         return filter.process(vd) * loadCompensation;
     }
@@ -141,6 +143,7 @@ struct SourceFollowerLanes
 {
     TablePairLanes<V> transfer;
     V loadCompensation;
+    V lowLimit = V::all(-nodeLimit), highLimit = V::all(nodeLimit);
     HighPassLanes<V> filter;
 
     SourceFollowerLanes(JFETStageUnbypassedSource& l, JFETStageUnbypassedSource& r)
@@ -157,7 +160,7 @@ struct SourceFollowerLanes
 
     TARVEX_LANE_INLINE V process(V vin)
     {
-        const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
+        const V input = clampLanes(vin, lowLimit, highLimit);
         return filter.process(transfer.valueAt(input)) * loadCompensation;
     }
 };
@@ -230,16 +233,31 @@ struct CascadeLanes
         }
     }
 
+    // A first-order section never reads its second history, which only has to be right
+    // when stored: a caller may keep it on the last step before store() alone.
+    template <bool keepFirstOrderHistory = true>
     TARVEX_LANE_INLINE V process(V x)
     {
         for (int i = 0; i < count; ++i)
         {
             Section& s = sections[i];
-            const V y = s.order == 2 ? s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2
-                                     : s.b0 * x + s.b1 * s.x1 - s.a1 * s.y1;
-            s.x2 = s.x1;
+            V y;
+            if (s.order == 2)
+            {
+                y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+                s.x2 = s.x1;
+                s.y2 = s.y1;
+            }
+            else
+            {
+                y = s.b0 * x + s.b1 * s.x1 - s.a1 * s.y1;
+                if (keepFirstOrderHistory)
+                {
+                    s.x2 = s.x1;
+                    s.y2 = s.y1;
+                }
+            }
             s.x1 = x;
-            s.y2 = s.y1;
             s.y1 = y;
             x = y;
         }
@@ -361,10 +379,12 @@ struct MonoChainLanes
     // Step i. Before it odd[j] holds the outputs of stages 1 and 3 for samples i - 1 - j and
     // i - 5 - j, even[j] those of stages 2 and 4 for samples i - 3 - j and i - 7 - j, tone
     // the tone stack's for sample i - 8; x is sample i. Returns the output for sample i - 8.
+    // The last step before store() keeps every history (CascadeLanes::process).
+    template <bool last>
     TARVEX_LANE_INLINE double step(double x, V (&odd)[2], V (&even)[2], double& tone)
     {
         const double y = stage5.process(Single{ tone }).v;
-        tone = toneStack.process(Single{ even[0].right() }).v;
+        tone = toneStack.template process<last>(Single{ even[0].right() }).v;
         if (smoother.advance())
             networks24.loadCoefficients(smoother.getFilter(), network34);
         const V nextEven = stages24.process(networks24.process(odd[1]));
@@ -415,8 +435,10 @@ void TarvexLanePair::runMonoSteps(Tarvex& preamp, const double* in, double* out,
     V odd[2] = { V::pair(pending[0][0], pending[2][0]), V::pair(pending[0][1], pending[2][1]) };
     V even[2] = { V::pair(pending[1][0], pending[3][0]), V::pair(pending[1][1], pending[3][1]) };
     double tone = pending[4][0];
-    for (int i = begin; i < end; ++i)
-        out[i - monoDepth] = chain.step(in[i], odd, even, tone);
+    for (int i = begin; i < end - 1; ++i)
+        out[i - monoDepth] = chain.template step<false>(in[i], odd, even, tone);
+    if (begin < end)
+        out[end - 1 - monoDepth] = chain.template step<true>(in[end - 1], odd, even, tone);
     for (int j = 0; j < 2; ++j)
     {
         pending[0][j] = odd[j].left();
