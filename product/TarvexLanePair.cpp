@@ -125,16 +125,27 @@ struct BypassedStageLanes
         filter.store(l.getOutputFilter(), r.getOutputFilter());
     }
 
+    // Only vs carries from sample to sample; the other node values are kept for store(),
+    // so a caller may keep them on the last step before it alone.
+    template <bool keepNodes = true>
     TARVEX_LANE_INLINE V process(V vin)
     {
         const V input = clampLanes(vin, lowLimit, highLimit);
-        ig = gate.valueAt(input - vs);
-        vg = input - inputResistance * ig;
-        id = drain.valueAt(vg - vs);
-        vs = limitLanes(vs + samplePeriod * (ig + id - vs * inverseSourceResistance) * inverseBypassCapacitance,
+        const V gateCurrent = gate.valueAt(input - vs);
+        const V gateVoltage = input - inputResistance * gateCurrent;
+        const V drainCurrent = drain.valueAt(gateVoltage - vs);
+        vs = limitLanes(vs + samplePeriod * (gateCurrent + drainCurrent - vs * inverseSourceResistance)
+                            * inverseBypassCapacitance,
                         lowLimit, highLimit);
-        vd = vs + cutoffDrainSource + id * inverseLoadLineSlope;
-        return filter.process(vd) * loadCompensation;
+        const V drainVoltage = vs + cutoffDrainSource + drainCurrent * inverseLoadLineSlope;
+        if (keepNodes)
+        {
+            ig = gateCurrent;
+            vg = gateVoltage;
+            id = drainCurrent;
+            vd = drainVoltage;
+        }
+        return filter.process(drainVoltage) * loadCompensation;
     }
 };
 
@@ -387,10 +398,10 @@ struct MonoChainLanes
         tone = toneStack.template process<last>(Single{ even[0].right() }).v;
         if (smoother.advance())
             networks24.loadCoefficients(smoother.getFilter(), network34);
-        const V nextEven = stages24.process(networks24.process(odd[1]));
+        const V nextEven = stages24.template process<last>(networks24.process(odd[1]));
         const double into1 = inputNetwork.process(Single{ x }).v;
         const double into3 = network23.process(Single{ even[1].left() }).v;
-        const V nextOdd = stages13.process(V::pair(into1, into3));
+        const V nextOdd = stages13.template process<last>(V::pair(into1, into3));
         odd[1] = odd[0];
         odd[0] = nextOdd;
         even[1] = even[0];

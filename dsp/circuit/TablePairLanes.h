@@ -59,7 +59,9 @@ public:
           leftXs(l.getInterpolator().getXs().data()),
           rightXs(r.getInterpolator().getXs().data()),
           leftCoefficients(l.getInterpolator().getSegmentCoefficients()),
-          rightCoefficients(r.getInterpolator().getSegmentCoefficients())
+          rightCoefficients(r.getInterpolator().getSegmentCoefficients()),
+          leftInterpolator(&l.getInterpolator()),
+          rightInterpolator(&r.getInterpolator())
     {
     }
 
@@ -78,11 +80,18 @@ public:
         const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
         if (outsideLanes == 3)
             return { line };
-        return { _mm_or_pd(_mm_and_pd(outside, line), _mm_andnot_pd(outside, spline(x))) };
+        // One lane inside: only its own spline is worked out, as its table would.
+        if (outsideLanes == 1)
+        {
+            const double inside = rightInterpolator->valueInside(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            return { _mm_move_sd(_mm_set1_pd(inside), line) };
+        }
+        const double inside = leftInterpolator->valueInside(_mm_cvtsd_f64(x));
+        return { _mm_move_sd(line, _mm_set_sd(inside)) };
     }
 
 private:
-    // A lane outside the grid is looked up at a clamped segment and its answer discarded.
+    // Both lanes inside the grid.
     inline __attribute__((always_inline)) __m128d spline(__m128d x) const noexcept
     {
         // Inside the grid the position is positive, so truncating the clamped position is
@@ -110,6 +119,8 @@ private:
     const double* rightXs;
     const double* leftCoefficients;
     const double* rightCoefficients;
+    const CubicInterpolator* leftInterpolator;
+    const CubicInterpolator* rightInterpolator;
 };
 
 } // namespace tarvex

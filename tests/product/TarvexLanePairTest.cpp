@@ -78,8 +78,11 @@ public:
     // One block; true when both channels match their references bit for bit.
     ::testing::AssertionResult block(int frames, uint32_t seed)
     {
-        const auto x = signal(frames, seed, 0.4);
-        const auto y = signal(frames, seed + 1000, 1.5);
+        // The louder channel changes sides, so that either lane can be the one driven off a
+        // table's grid while the other stays on it.
+        const bool louderLeft = seed % 2 != 0;
+        const auto x = signal(frames, seed, louderLeft ? 1.5 : 0.4);
+        const auto y = signal(frames, seed + 1000, louderLeft ? 0.4 : 1.5);
         std::vector<double> l(x.size()), r(y.size()), ml(x.size()), mr(y.size());
         ranInLanes = pair.canRunInLanes();
         pair.renderPair(x.data(), y.data(), l.data(), r.data(), frames);
