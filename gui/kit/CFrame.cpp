@@ -405,12 +405,7 @@ void CFrame::setViewSize(const CRect& rect, bool invalidate)
         return;
     size = newSize;
     mouseableArea = newSize;
-    dropBackBuffer();
-    dirtyRects.clear();
-    if (window != nullptr)
-        window->setSize(getDeviceWidth(), getDeviceHeight());
-    if (invalidate)
-        invalidLocalRect(size);
+    restartDrawing(invalidate);
 }
 
 void CFrame::setScale(double newScale)
@@ -418,12 +413,19 @@ void CFrame::setScale(double newScale)
     if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
         return;
     scale = newScale;
+    // Its rectangle is redrawn with everything else.
+    hideTooltip();
+    restartDrawing(true);
+}
+
+void CFrame::restartDrawing(bool invalidate)
+{
     dropBackBuffer();
     dirtyRects.clear();
-    hideTooltip();
     if (window != nullptr)
         window->setSize(getDeviceWidth(), getDeviceHeight());
-    invalidLocalRect(size);
+    if (invalidate)
+        invalidLocalRect(size);
 }
 
 int CFrame::getDeviceWidth() const

@@ -4,6 +4,9 @@
 #include "Processes.h"
 #include "TestHost.h"
 #include "X11Host.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +75,10 @@ protected:
 
     // Options for the session's Xvfb; a fixture sets them in its constructor.
     std::vector<std::string> serverOptions;
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     std::unique_ptr<TestHost> host;
-    std::unique_ptr<ScratchDirectory> scratch;
+    std::unique_ptr<test::ScratchFolder> scratch;
     // A deque: references to its editors stay valid while more are opened.
     std::deque<Editor> editors;
     std::string xdotoolPath;

@@ -1,4 +1,5 @@
-#include "XvfbServer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include "gui/TextButton.h"
 #include "gui/VectorSimpleKnob.h"
@@ -14,8 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +26,7 @@
 namespace tarvex {
 namespace {
 
-using testing::XvfbServer;
+using test::XServer;
 
 struct Editor : VSTGUIEditorInterface
 {
@@ -58,9 +61,9 @@ class XvfbFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testing::inPath("Xvfb"))
+        if (test::findProgram("Xvfb").empty())
             GTEST_SKIP() << "Xvfb is not installed";
-        server = std::make_unique<XvfbServer>();
+        server = std::make_unique<XServer>(1700, 900);
         ASSERT_TRUE(server->running());
     }
 
@@ -108,7 +111,7 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
     }
 
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XServer> server;
     Editor editor;
     CFrame* host = nullptr;
     CFrame* frame = nullptr;
@@ -133,9 +136,9 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     xdotool("mousemove 390 290"); // away from the editor, no hover
     pumpFor(300);
 
-    char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string shot = std::string(pattern) + "/screen.png";
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string shot = scratch / "screen.png";
     ASSERT_EQ(std::system(("import -window " + std::to_string(frame->getWindowId()) + " " + shot).c_str()), 0);
 
     auto* offscreen = new CFrame(CRect(0, 0, 300, 200), nullptr);
@@ -166,7 +169,6 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     }
     cairo_surface_destroy(screen);
     offscreen->close();
-    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 TEST_F(XvfbFrameTest, AStaleParentFailsTheOpenAndNothingElse)
@@ -234,6 +236,28 @@ TEST_F(XvfbFrameTest, KeysAreSelectedOnlyWhileEditing)
     EXPECT_EQ(scene.field->getText(), "Bankx");
 }
 
+// System V shared memory segments this process created that still exist
+// (each open window's back buffer on a server that shares memory).
+int sharedSegmentsOfThisProcess()
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line); // the column names
+    int count = 0;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        long key = 0;
+        long id = 0;
+        long permissions = 0;
+        unsigned long size = 0;
+        long creator = 0;
+        if (fields >> key >> id >> permissions >> size >> creator && creator == getpid())
+            ++count;
+    }
+    return count;
+}
+
 // What the screen shows of `window`, read back with ImageMagick's import.
 cairo_surface_t* captureWindow(uintptr_t window, const std::string& folder)
 {
@@ -280,12 +304,12 @@ class XvfbPresentTest : public ::testing::TestWithParam<PresentCase>
 protected:
     void SetUp() override
     {
-        if (!testing::inPath("Xvfb") || !testing::inPath("import"))
+        if (test::findProgram("Xvfb").empty() || test::findProgram("import").empty())
             GTEST_SKIP() << "Xvfb and ImageMagick are needed";
         const std::vector<std::string> options = GetParam().sharedMemory
                                                      ? std::vector<std::string> {}
                                                      : std::vector<std::string> {"-extension", "MIT-SHM"};
-        server = std::make_unique<XvfbServer>(options);
+        server = std::make_unique<XServer>(1700, 900, options);
         ASSERT_TRUE(server->running());
         char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -313,7 +337,7 @@ protected:
         }
     }
 
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XServer> server;
     std::string folder;
     Editor editor;
     CFrame* host = nullptr;
@@ -326,7 +350,7 @@ protected:
 TEST_P(XvfbPresentTest, TheWindowShowsTheOffscreenRenderAndRedrawsOnlyWhatChanged)
 {
     const PresentCase& c = GetParam();
-    const int segmentsBefore = testing::sharedSegmentsOfThisProcess();
+    const int segmentsBefore = sharedSegmentsOfThisProcess();
     host = new CFrame(CRect(0, 0, 700, 500), nullptr);
     ASSERT_TRUE(host->open(nullptr));
     frame = new CFrame(CRect(0, 0, 300, 200), &editor);
@@ -336,7 +360,7 @@ TEST_P(XvfbPresentTest, TheWindowShowsTheOffscreenRenderAndRedrawsOnlyWhatChange
     const Scene scene = buildScene(frame);
     pump(40);
     // Both windows' back buffers are shared with the server, or neither.
-    EXPECT_EQ(testing::sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 2 : 0);
+    EXPECT_EQ(sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 2 : 0);
 
     cairo_surface_t* back = frame->getBackBuffer();
     cairo_surface_flush(back);
@@ -371,7 +395,7 @@ TEST_P(XvfbPresentTest, TheWindowShowsTheOffscreenRenderAndRedrawsOnlyWhatChange
     frame = nullptr;
     host->close();
     host = nullptr;
-    EXPECT_LE(testing::sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 1 : 0);
+    EXPECT_LE(sharedSegmentsOfThisProcess() - segmentsBefore, c.sharedMemory ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, XvfbPresentTest,
