@@ -12,6 +12,7 @@
 #include "gui/kit/CFrame.h"
 #include "gui/kit/CTextEdit.h"
 #include "gui/kit/CTextLabel.h"
+#include "tests/support/GeneratedBitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,27 +28,10 @@
 namespace tarvex {
 namespace {
 
+using test::encodePng;
+
 // Artwork of the product's sizes, drawn here and compiled in at run time
 // through the same lookup as the real resources.
-std::vector<unsigned char> encodePng(int width, int height, const std::function<void(cairo_t*)>& paint)
-{
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(s);
-    paint(cr);
-    cairo_destroy(cr);
-    std::vector<unsigned char> png;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* bytes, unsigned int length) {
-            auto* out = static_cast<std::vector<unsigned char>*>(closure);
-            out->insert(out->end(), bytes, bytes + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(s);
-    return png;
-}
-
 void registerArtwork()
 {
     static std::vector<std::vector<unsigned char>> pngs;

@@ -7,9 +7,9 @@
 // The editor opens at the scale in BENCH_SCALE (per cent, 200 when unset),
 // the user's choice in a configuration folder of the benchmark's own.
 
-#include "tests/e2e/Processes.h"
 #include "tests/e2e/TestHost.h"
 #include "tests/e2e/X11Host.h"
+#include "tests/support/XServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ int chooseScale()
 struct Session
 {
     int percent = chooseScale();
-    XServer server {1400, 1000};
+    test::XServer server {1400, 1000};
     X11Host x;
     TestHost host;
     Instance* instance = host.load();

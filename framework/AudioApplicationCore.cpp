@@ -184,9 +184,10 @@ void AudioApplicationCore::reset()
     AudioProcessor::reset();
 }
 
-void AudioApplicationCore::process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames)
+template <typename Sample>
+void AudioApplicationCore::processGated(Sample** inputs, Sample** outputs, int numInputs, int numOutputs, int frames)
 {
-    std::unique_lock<std::recursive_mutex> gate(processingGate, std::try_to_lock);
+    const auto gate = tryProcessingGate();
     if (!gate.owns_lock())
     {
         silence(outputs, numOutputs, frames);
@@ -196,16 +197,14 @@ void AudioApplicationCore::process(float** inputs, float** outputs, int numInput
     AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
 }
 
+void AudioApplicationCore::process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames)
+{
+    processGated(inputs, outputs, numInputs, numOutputs, frames);
+}
+
 void AudioApplicationCore::process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames)
 {
-    std::unique_lock<std::recursive_mutex> gate(processingGate, std::try_to_lock);
-    if (!gate.owns_lock())
-    {
-        silence(outputs, numOutputs, frames);
-        return;
-    }
-    onProcessBlock();
-    AudioProcessor::process(inputs, outputs, numInputs, numOutputs, frames);
+    processGated(inputs, outputs, numInputs, numOutputs, frames);
 }
 
 void AudioApplicationCore::getState(HeapBlock<char>& out, bool currentProgramOnly)

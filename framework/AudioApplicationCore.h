@@ -110,6 +110,22 @@ public:
     void process(float** inputs, float** outputs, int numInputs, int numOutputs, int frames) override;
     void process(double** inputs, double** outputs, int numInputs, int numOutputs, int frames) override;
 
+    // The processing gate, also for what a host program feeds the blocks (a
+    // looped file): one gate keeps every such change apart from processing.
+    // Any non-audio thread: holds it, waiting for a running block to end. It
+    // is recursive, so the holder may call the gated operations.
+    std::unique_lock<std::recursive_mutex> holdProcessingGate()
+    {
+        return std::unique_lock<std::recursive_mutex>(processingGate);
+    }
+    // Audio thread; never waits, no allocation. The gate if no change holds
+    // it at this moment; a block's own preparation taken inside it may be
+    // followed by process(), which enters again.
+    std::unique_lock<std::recursive_mutex> tryProcessingGate()
+    {
+        return std::unique_lock<std::recursive_mutex>(processingGate, std::try_to_lock);
+    }
+
     // State side: any non-audio thread, under the state lock; allocates.
     // `out` becomes the UTF-8 JSON text (no terminating zero) of the current
     // program, or of the whole bank.
@@ -286,13 +302,9 @@ public:
     int getLatency() const { return latency.load(std::memory_order_relaxed); }
     int getTailSize() const { return tailSize.load(std::memory_order_relaxed); }
 
-protected:
-    // Any non-audio thread: holds the processing gate for a derived core's
-    // own reconfiguration (it waits for a running block to end). The gate is
-    // recursive, so the thread holding it may call the gated operations.
-    std::unique_lock<std::recursive_mutex> holdProcessingGate() { return std::unique_lock<std::recursive_mutex>(processingGate); }
-
 private:
+    template <typename Sample>
+    void processGated(Sample** inputs, Sample** outputs, int numInputs, int numOutputs, int frames);
     AudioApplicationParameter* parameterAt(int index) const;
     // State side.
     Program& currentProgramRecord() const { return *bank.getProgram(getCurrentProgramIndex()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/String.h"
+#include "presets/ApplicationIdentity.h"
 
 #include <cstdint>
 
@@ -9,7 +10,8 @@ namespace tarvex {
 // Static description of a product: identity, version, channel and parameter
 // counts and About text. A product builds one at start-up and shares it, as a
 // constant, among all its instances; the setters serve that construction only.
-class AudioApplicationDescriptor
+// It is also the identity of the product's program banks.
+class AudioApplicationDescriptor : public ApplicationIdentity
 {
 public:
     // The maker's addresses, the defaults of every descriptor.
@@ -17,21 +19,21 @@ public:
     static constexpr const char* defaultVendorEmail = "support@corvanerudu.example";
 
     AudioApplicationDescriptor();
-    virtual ~AudioApplicationDescriptor() = default;
+    ~AudioApplicationDescriptor() override = default;
 
     AudioApplicationDescriptor(const AudioApplicationDescriptor&) = delete;
     AudioApplicationDescriptor& operator=(const AudioApplicationDescriptor&) = delete;
 
     // "major.minor.patch" of version = major * 1000 + minor * 100 + patch * 10
     // + build, with ".build" appended when asked.
-    virtual String getVersionText(bool withBuild) const;
+    String getVersionText(bool withBuild) const override;
     // "com.<vendor>.<name>" without spaces, lower-cased.
     virtual String getBundleIdentifier() const;
     virtual int32_t getUniqueId() const { return uniqueId; }
     virtual int32_t getVersion() const { return version; }
-    virtual const String& getName() const { return name; }
+    const String& getName() const override { return name; }
     virtual const String& getDescription() const { return description; }
-    virtual const String& getVendor() const { return vendor; }
+    const String& getVendor() const override { return vendor; }
     virtual const String& getVendorURL() const { return vendorURL; }
     virtual const String& getVendorEmail() const { return vendorEmail; }
     // "<name> v<version> <architecture>".
@@ -40,7 +42,7 @@ public:
     virtual int32_t getNumOutputs() const { return numOutputs; }
     virtual bool supportsDoublePrecision() const { return doublePrecision; }
     virtual const String& getAboutText() const { return aboutText; }
-    virtual int32_t getNumParameters() const { return numParameters; }
+    int32_t getNumParameters() const override { return numParameters; }
 
     virtual void setUniqueId(int32_t id) { uniqueId = id; }
     virtual void setVersion(int32_t newVersion) { version = newVersion; }

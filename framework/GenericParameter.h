@@ -3,8 +3,8 @@
 #include "core/Array.h"
 #include "core/OwnedPointersArray.h"
 #include "core/String.h"
-#include "framework/ParameterRange.h"
 #include "framework/ParameterRangeSlice.h"
+#include "presets/ParameterRange.h"
 
 #include <atomic>
 #include <cstdint>

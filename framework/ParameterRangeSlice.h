@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/String.h"
-#include "framework/ParameterRange.h"
+#include "presets/ParameterRange.h"
 
 namespace tarvex {
 

@@ -36,7 +36,7 @@ Result ProgrammableComponent::setParameterPlainValue(int index, float plain)
 {
     if (!hasParameter(index))
         return Result::fail(unknownParameterMessage);
-    return setParameterValue(index, ParametricComponent::toNormalised(working.getRange(index), plain));
+    return setParameterValue(index, working.getRange(index).toNormalised(plain));
 }
 
 Result ProgrammableComponent::setParameterStoredValue(int index, float value)

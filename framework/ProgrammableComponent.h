@@ -4,8 +4,8 @@
 #include "core/String.h"
 #include "core/Uncopyable.h"
 #include "core/Variant.h"
-#include "framework/ParameterRange.h"
-#include "framework/ParametricComponent.h"
+#include "presets/ParameterRange.h"
+#include "presets/ParametricComponent.h"
 #include "presets/Program.h"
 
 namespace tarvex {

@@ -7,7 +7,7 @@ namespace tarvex {
 
 AudioApplicationEditor::AudioApplicationEditor(AudioApplicationCore* core, int32_t numControls,
                                                ParameterBinder* binder, int32_t id)
-    : GUIEditorMaster(core, numControls, binder, id), applicationCore(core), status(CoreStatus::of(core))
+    : GUIEditorMaster(core, numControls, binder, id), CoreStatusWatcher(core), applicationCore(core)
 {
 }
 
@@ -38,35 +38,15 @@ void AudioApplicationEditor::valueChanged(int32_t tag, float value)
 void AudioApplicationEditor::idle()
 {
     if (core != nullptr)
+    {
         core->deliverPendingEvents();
-    pollCoreStatus();
-    pollOwnControls();
+        pollCoreStatus(core);
+        pollOwnControls();
+    }
     onIdle();
     for (int32_t i = 0; i < slaves.size(); ++i)
         slaves[i]->idle();
     idleFrame();
-}
-
-void AudioApplicationEditor::pollCoreStatus()
-{
-    if (core == nullptr)
-        return;
-    const CoreStatus now = CoreStatus::of(core);
-    const uint32_t changes = status.update(now);
-    if (changes == 0)
-        return;
-    if (changes & CoreStatus::sampleRateChanged)
-        onCoreSampleRateChanged();
-    if (changes & CoreStatus::blockSizeChanged)
-        onCoreBlockSizeChanged(now.blockSize);
-    if (changes & CoreStatus::latencyChanged)
-        onCoreLatencyChanged(now.latency);
-    if (changes & CoreStatus::tailSizeChanged)
-        onCoreTailSizeChanged(now.tailSize);
-    if (changes & CoreStatus::routingChanged)
-        onCoreRoutingChanged(now.routing);
-    if (changes & CoreStatus::stateChanged)
-        onCoreStateChanged(now.state);
 }
 
 float AudioApplicationEditor::coreValueOfTag(int32_t tag) const
@@ -79,24 +59,12 @@ float AudioApplicationEditor::coreValueOfTag(int32_t tag) const
 
 void AudioApplicationEditor::pollOwnControls()
 {
-    if (core == nullptr)
-        return;
-    for (int32_t tag = 0; tag < getNumControls(); ++tag)
-    {
-        CControl* control = controls[tag];
-        if (control == nullptr || !isTagBound(tag))
-            continue;
-        const float v = coreValueOfTag(tag);
-        const float shown = getControlValue(tag);
-        // A NaN on either side counts as a difference.
-        if (v == shown)
-            continue;
-        if (control->getEditing() > 0)
-            continue;
-        setControlValue(tag, v);
-        onOwnValueChanging(tag, v);
-        onOwnValueChanged(tag, v);
-    }
+    pollControls(
+        true, [this](int32_t tag) { return coreValueOfTag(tag); },
+        [this](int32_t tag, float v) {
+            onOwnValueChanging(tag, v);
+            onOwnValueChanged(tag, v);
+        });
 }
 
 void AudioApplicationEditor::slaveValueChanged(GUIEditorSlave* slave, int32_t tag, float value)
@@ -140,11 +108,5 @@ void AudioApplicationEditor::onBeginEdit(int32_t) {}
 void AudioApplicationEditor::onEndEdit(int32_t) {}
 void AudioApplicationEditor::onOwnValueChanging(int32_t, float) {}
 void AudioApplicationEditor::onOwnValueChanged(int32_t, float) {}
-void AudioApplicationEditor::onCoreSampleRateChanged() {}
-void AudioApplicationEditor::onCoreBlockSizeChanged(int32_t) {}
-void AudioApplicationEditor::onCoreLatencyChanged(int32_t) {}
-void AudioApplicationEditor::onCoreTailSizeChanged(int32_t) {}
-void AudioApplicationEditor::onCoreRoutingChanged(int32_t) {}
-void AudioApplicationEditor::onCoreStateChanged(int32_t) {}
 
 } // namespace tarvex

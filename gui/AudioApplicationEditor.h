@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/CoreStatus.h"
+#include "gui/CoreStatusWatcher.h"
 #include "gui/GUIEditorMaster.h"
 
 namespace tarvex {
@@ -11,7 +11,7 @@ class AudioApplicationCore;
 // and its slaves', become core parameter changes, and the editor that keeps
 // every control in step with the core by polling it on each idle tick (the
 // core pushes nothing to editors). User-interface thread only.
-class AudioApplicationEditor : public GUIEditorMaster
+class AudioApplicationEditor : public GUIEditorMaster, protected CoreStatusWatcher
 {
 public:
     // Source of the events a slave sends its master (sendToMaster) asking it
@@ -47,12 +47,6 @@ protected:
     void onEndEdit(int32_t tag) override;
     virtual void onOwnValueChanging(int32_t tag, float value);
     virtual void onOwnValueChanged(int32_t tag, float value);
-    virtual void onCoreSampleRateChanged();
-    virtual void onCoreBlockSizeChanged(int32_t blockSize);
-    virtual void onCoreLatencyChanged(int32_t latency);
-    virtual void onCoreTailSizeChanged(int32_t tailSize);
-    virtual void onCoreRoutingChanged(int32_t routing);
-    virtual void onCoreStateChanged(int32_t state);
 
     // Redraws the whole window at the next idle.
     void refreshFrame();
@@ -62,10 +56,7 @@ protected:
     AudioApplicationCore* applicationCore;
 
 private:
-    void pollCoreStatus();
     void pollOwnControls();
-
-    CoreStatus status;
 };
 
 } // namespace tarvex

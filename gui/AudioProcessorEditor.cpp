@@ -8,24 +8,6 @@ namespace tarvex {
 
 namespace {
 
-// Each curve undoes its partner: slow start and fast start, steep and flat middle.
-int32_t inverseCurve(int32_t curve)
-{
-    switch (curve)
-    {
-    case CurveSlowStart:
-        return CurveFastStart;
-    case CurveFastStart:
-        return CurveSlowStart;
-    case CurveSteepMiddle:
-        return CurveFlatMiddle;
-    case CurveFlatMiddle:
-        return CurveSteepMiddle;
-    default:
-        return CurveLinear;
-    }
-}
-
 const Variant& emptyVariant()
 {
     static const Variant empty;
@@ -36,11 +18,9 @@ const Variant& emptyVariant()
 
 AudioProcessorEditor::AudioProcessorEditor(GUIEditorMaster* master, int32_t numControls, ParameterBinder* binder,
                                            int32_t id)
-    : GUIEditorSlave(master, numControls, binder, id)
+    : GUIEditorSlave(master, numControls, binder, id),
+      CoreStatusWatcher(master != nullptr ? master->getCore() : nullptr)
 {
-    AudioApplicationCore* core = getCore();
-    status = CoreStatus::of(core);
-    statusFromCore = core != nullptr;
 }
 
 AudioProcessorEditor::~AudioProcessorEditor() = default;
@@ -59,88 +39,46 @@ void AudioProcessorEditor::valueChanged(int32_t tag, float value)
 
 void AudioProcessorEditor::idle()
 {
+    // The values come from the core or the components: the master is not told.
+    const auto applied = [this](int32_t tag, float v) {
+        onValueChanged(tag, v);
+        onValueApplied(tag, v);
+    };
     if (mode == boundToCore)
     {
-        AudioApplicationCore* core = getCore();
-        if (core != nullptr)
+        if (AudioApplicationCore* core = getCore())
         {
             pollCoreStatus(core);
-            for (int32_t tag = 0; tag < getNumControls(); ++tag)
-            {
-                CControl* control = controls[tag];
-                if (control == nullptr || !isTagBound(tag))
-                    continue;
-                const AudioApplicationParameter* p = core->getParameter(binder->getParameterIndex(tag));
-                const float v = p != nullptr ? p->getNormalisedValue() : 0.0f;
-                // A NaN on either side counts as a difference.
-                if (v == getControlValue(tag) || control->getEditing() > 0)
-                    continue;
-                // The value came from the core: the master is not told.
-                setControlValue(tag, v);
-                onValueChanged(tag, v);
-                onValueApplied(tag, v);
-            }
+            pollControls(
+                true,
+                [this](int32_t tag) {
+                    const AudioApplicationParameter* p = boundParameter(tag);
+                    return p != nullptr ? p->getNormalisedValue() : 0.0f;
+                },
+                applied);
         }
     }
     else if (mode == boundToComponents)
     {
         if (ProgrammableComponent* component = readComponent())
-        {
-            for (int32_t tag = 0; tag < getNumControls(); ++tag)
-            {
-                CControl* control = controls[tag];
-                if (control == nullptr)
-                    continue;
-                const float v = component->getValue(tag);
-                if (v == getControlValue(tag) || control->getEditing() > 0)
-                    continue;
-                setControlValue(tag, v);
-                onValueChanged(tag, v);
-                onValueApplied(tag, v);
-            }
-        }
+            pollControls(false, [component](int32_t tag) { return component->getValue(tag); }, applied);
     }
     onIdle();
 }
 
-void AudioProcessorEditor::pollCoreStatus(AudioApplicationCore* core)
-{
-    const CoreStatus now = CoreStatus::of(core);
-    if (!statusFromCore)
-    {
-        status = now;
-        statusFromCore = true;
-        return;
-    }
-    const uint32_t changes = status.update(now);
-    if (changes == 0)
-        return;
-    if (changes & CoreStatus::sampleRateChanged)
-        onCoreSampleRateChanged();
-    if (changes & CoreStatus::blockSizeChanged)
-        onCoreBlockSizeChanged(now.blockSize);
-    if (changes & CoreStatus::latencyChanged)
-        onCoreLatencyChanged(now.latency);
-    if (changes & CoreStatus::tailSizeChanged)
-        onCoreTailSizeChanged(now.tailSize);
-    if (changes & CoreStatus::routingChanged)
-        onCoreRoutingChanged(now.routing);
-    if (changes & CoreStatus::stateChanged)
-        onCoreStateChanged(now.state);
-}
-
 const GenericParameter<float>* AudioProcessorEditor::getParameter(int32_t tag)
 {
-    if (mode == boundToCore)
-    {
-        AudioApplicationCore* core = getCore();
-        if (core == nullptr || !isTagBound(tag))
-            return nullptr;
-        return core->getParameter(binder->getParameterIndex(tag));
-    }
     if (mode == boundToComponents)
         return GUIEditor::getParameter(tag);
-    return nullptr;
+    return boundParameter(tag);
+}
+
+const AudioApplicationParameter* AudioProcessorEditor::boundParameter(int32_t tag) const
+{
+    AudioApplicationCore* core = getCore();
+    if (mode != boundToCore || core == nullptr || !isTagBound(tag))
+        return nullptr;
+    return core->getParameter(binder->getParameterIndex(tag));
 }
 
 void AudioProcessorEditor::syncControls()
@@ -215,6 +153,15 @@ bool AudioProcessorEditor::forEachComponentWith(int32_t tag, Operation operation
     return allOK;
 }
 
+Result AudioProcessorEditor::checkCoreChange(int32_t tag) const
+{
+    if (mode != boundToCore)
+        return Result::ko();
+    if (!isTagBound(tag))
+        return Result::fail(String("Parameter binding not found for index: ") + String(tag, "%d"));
+    return getCore() != nullptr ? Result::ok() : Result::ko();
+}
+
 Result AudioProcessorEditor::setParameterValue(int32_t tag, float value, bool withEdit)
 {
     if (mode == boundToComponents)
@@ -222,13 +169,10 @@ Result AudioProcessorEditor::setParameterValue(int32_t tag, float value, bool wi
         const bool ok = forEachComponentWith(tag, [&](ProgrammableComponent& c) { return c.setParameterValue(tag, value); });
         return ok ? Result::ok() : Result::ko();
     }
-    if (mode != boundToCore)
-        return Result::ko();
-    if (!isTagBound(tag))
-        return Result::fail(String("Parameter binding not found for index: ") + String(tag, "%d"));
+    const Result checked = checkCoreChange(tag);
+    if (!checked.isOK())
+        return checked;
     AudioApplicationCore* core = getCore();
-    if (core == nullptr)
-        return Result::ko();
     const int32_t index = binder->getParameterIndex(tag);
     if (!withEdit)
         return core->setParameterValue(index, value);
@@ -240,13 +184,7 @@ Result AudioProcessorEditor::setParameterValue(int32_t tag, float value, bool wi
 
 float AudioProcessorEditor::normalisedOfPlain(const GenericParameter<float>& parameter, float plain)
 {
-    const ParameterRange& range = parameter.getSlice(0)->getRange();
-    if (plain >= range.maximum)
-        return 1.0f;
-    if (plain <= range.minimum)
-        return 0.0f;
-    const float t = (plain - range.minimum) / (range.maximum - range.minimum);
-    return shapeByParameterCurve(inverseCurve(range.curve), t);
+    return parameter.getSlice(0)->getRange().toNormalised(plain);
 }
 
 Result AudioProcessorEditor::setParameterPlainValue(int32_t tag, float plain, bool withEdit)
@@ -257,14 +195,10 @@ Result AudioProcessorEditor::setParameterPlainValue(int32_t tag, float plain, bo
             forEachComponentWith(tag, [&](ProgrammableComponent& c) { return c.setParameterPlainValue(tag, plain); });
         return ok ? Result::ok() : Result::ko();
     }
-    if (mode != boundToCore)
-        return Result::ko();
-    if (!isTagBound(tag))
-        return Result::fail(String("Parameter binding not found for index: ") + String(tag, "%d"));
-    AudioApplicationCore* core = getCore();
-    if (core == nullptr)
-        return Result::ko();
-    const AudioApplicationParameter* p = core->getParameter(binder->getParameterIndex(tag));
+    const Result checked = checkCoreChange(tag);
+    if (!checked.isOK())
+        return checked;
+    const AudioApplicationParameter* p = boundParameter(tag);
     if (p == nullptr)
         return Result::ko();
     if (p->isDiscrete())
@@ -292,32 +226,30 @@ Result AudioProcessorEditor::setMetadataValue(const String& controlKey, const Va
     return notifyHost ? core->setMetadataValueAndNotifyHost(key, value) : core->setMetadataValue(key, value);
 }
 
-float AudioProcessorEditor::getParameterValue(int32_t tag) const
+template <typename FromComponent, typename FromParameter>
+float AudioProcessorEditor::readValue(int32_t tag, FromComponent fromComponent, FromParameter fromParameter) const
 {
     if (mode == boundToComponents)
     {
         const ProgrammableComponent* c = readComponent();
-        return c != nullptr ? c->getValue(tag) : 0.0f;
+        return c != nullptr ? fromComponent(*c) : 0.0f;
     }
-    AudioApplicationCore* core = getCore();
-    if (mode != boundToCore || core == nullptr || !isTagBound(tag))
-        return 0.0f;
-    const AudioApplicationParameter* p = core->getParameter(binder->getParameterIndex(tag));
-    return p != nullptr ? p->getNormalisedValue() : 0.0f;
+    const AudioApplicationParameter* p = boundParameter(tag);
+    return p != nullptr ? fromParameter(*p) : 0.0f;
+}
+
+float AudioProcessorEditor::getParameterValue(int32_t tag) const
+{
+    return readValue(
+        tag, [tag](const ProgrammableComponent& c) { return c.getValue(tag); },
+        [](const AudioApplicationParameter& p) { return p.getNormalisedValue(); });
 }
 
 float AudioProcessorEditor::getParameterPlainValue(int32_t tag) const
 {
-    if (mode == boundToComponents)
-    {
-        const ProgrammableComponent* c = readComponent();
-        return c != nullptr ? c->getPlainValue(tag) : 0.0f;
-    }
-    AudioApplicationCore* core = getCore();
-    if (mode != boundToCore || core == nullptr || !isTagBound(tag))
-        return 0.0f;
-    const AudioApplicationParameter* p = core->getParameter(binder->getParameterIndex(tag));
-    return p != nullptr ? p->getPlainValue() : 0.0f;
+    return readValue(
+        tag, [tag](const ProgrammableComponent& c) { return c.getPlainValue(tag); },
+        [](const AudioApplicationParameter& p) { return p.getPlainValue(); });
 }
 
 const Variant& AudioProcessorEditor::getMetadataValue(const String& controlKey) const
@@ -334,12 +266,5 @@ const Variant& AudioProcessorEditor::getMetadataValue(const String& controlKey) 
     const auto lock = core->lockState();
     return core->getCurrentProgram().getMetadataValue(binder->getMetadataKey(controlKey));
 }
-
-void AudioProcessorEditor::onCoreSampleRateChanged() {}
-void AudioProcessorEditor::onCoreBlockSizeChanged(int32_t) {}
-void AudioProcessorEditor::onCoreLatencyChanged(int32_t) {}
-void AudioProcessorEditor::onCoreTailSizeChanged(int32_t) {}
-void AudioProcessorEditor::onCoreRoutingChanged(int32_t) {}
-void AudioProcessorEditor::onCoreStateChanged(int32_t) {}
 
 } // namespace tarvex

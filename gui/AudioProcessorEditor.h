@@ -2,12 +2,13 @@
 
 #include "core/LinkedList.h"
 #include "core/Result.h"
-#include "gui/CoreStatus.h"
+#include "gui/CoreStatusWatcher.h"
 #include "gui/GUIEditorSlave.h"
 
 namespace tarvex {
 
 class AudioApplicationCore;
+class AudioApplicationParameter;
 class ProgrammableComponent;
 
 // A slave whose controls edit parameters: in mode 0 those of the master's
@@ -15,7 +16,7 @@ class ProgrammableComponent;
 // component of its list for tag t. Like its master it polls on every idle
 // tick and moves only controls that are not being edited. User-interface
 // thread only.
-class AudioProcessorEditor : public GUIEditorSlave
+class AudioProcessorEditor : public GUIEditorSlave, protected CoreStatusWatcher
 {
 public:
     enum Mode : int32_t
@@ -63,18 +64,15 @@ public:
     static float normalisedOfPlain(const GenericParameter<float>& parameter, float plain);
 
 protected:
-    virtual void onCoreSampleRateChanged();
-    virtual void onCoreBlockSizeChanged(int32_t blockSize);
-    virtual void onCoreLatencyChanged(int32_t latency);
-    virtual void onCoreTailSizeChanged(int32_t tailSize);
-    virtual void onCoreRoutingChanged(int32_t routing);
-    virtual void onCoreStateChanged(int32_t state);
-
     AudioApplicationCore* getCore() const;
-    bool isTagBound(int32_t tag) const { return binder != nullptr && binder->isTagBound(tag); }
 
 private:
-    void pollCoreStatus(AudioApplicationCore* core);
+    // Mode 0: the core's parameter bound to `tag`, or null.
+    const AudioApplicationParameter* boundParameter(int32_t tag) const;
+    // Mode 0's conditions for a change by tag: the mode, the binding, the core.
+    Result checkCoreChange(int32_t tag) const;
+    template <typename FromComponent, typename FromParameter>
+    float readValue(int32_t tag, FromComponent fromComponent, FromParameter fromParameter) const;
     // The component reads use (the one added first), or null.
     ProgrammableComponent* readComponent() const;
     // Every component with a parameter `tag`, from the first added to the last.
@@ -83,9 +81,6 @@ private:
 
     LinkedList<ProgrammableComponent*> components;
     int32_t mode = boundToCore;
-    CoreStatus status;
-    // A slave built before it had a master takes the status when it first sees the core.
-    bool statusFromCore;
 };
 
 } // namespace tarvex

@@ -81,6 +81,14 @@ protected:
     virtual void onMetadataChanged(const String& key, const Variant& value);
 
     bool isTag(int32_t tag) const { return tag >= 0 && tag < numControls; }
+    bool isTagBound(int32_t tag) const { return binder != nullptr && binder->isTagBound(tag); }
+
+    // The idle poll of the editors that follow a model: every control that
+    // is not being edited and shows another value than `valueOf(tag)` (a NaN
+    // on either side counts as different) takes that value, then
+    // `moved(tag, value)` runs. With `boundOnly`, only the tags the binder binds.
+    template <typename ValueOf, typename Moved>
+    void pollControls(bool boundOnly, ValueOf valueOf, Moved moved);
 
     PointersArray<CControl> controls;
     OwnedPointersArray<const GenericParameter<float>> parameters;
@@ -95,5 +103,21 @@ protected:
 private:
     int32_t numControls;
 };
+
+template <typename ValueOf, typename Moved>
+void GUIEditor::pollControls(bool boundOnly, ValueOf valueOf, Moved moved)
+{
+    for (int32_t tag = 0; tag < numControls; ++tag)
+    {
+        CControl* control = controls[tag];
+        if (control == nullptr || (boundOnly && !isTagBound(tag)))
+            continue;
+        const float v = valueOf(tag);
+        if (v == getControlValue(tag) || control->getEditing() > 0)
+            continue;
+        setControlValue(tag, v);
+        moved(tag, v);
+    }
+}
 
 } // namespace tarvex

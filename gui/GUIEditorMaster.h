@@ -108,7 +108,6 @@ protected:
 
     // The frame's own idle; the end of every idle tick.
     void idleFrame();
-    bool isTagBound(int32_t tag) const { return binder != nullptr && binder->isTagBound(tag); }
 
     CFrame* frame = nullptr;
     OwnedPointersArray<GUIEditorSlave> slaves;

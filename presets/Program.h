@@ -4,7 +4,7 @@
 #include "core/Result.h"
 #include "core/String.h"
 #include "core/Variant.h"
-#include "framework/ParametricComponent.h"
+#include "presets/ParametricComponent.h"
 
 namespace tarvex {
 

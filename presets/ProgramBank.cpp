@@ -2,7 +2,7 @@
 
 namespace tarvex {
 
-ProgramBank::ProgramBank(const String& name, const AudioApplicationDescriptor& descriptor)
+ProgramBank::ProgramBank(const String& name, const ApplicationIdentity& descriptor)
     : name(name), defaultProgram("Default", descriptor.getNumParameters(), descriptor.getName()),
       descriptor(&descriptor)
 {

@@ -6,7 +6,7 @@
 #include "core/Set.h"
 #include "core/String.h"
 #include "core/Variant.h"
-#include "framework/AudioApplicationDescriptor.h"
+#include "presets/ApplicationIdentity.h"
 #include "presets/Program.h"
 
 #include <cstdint>
@@ -19,10 +19,10 @@ namespace tarvex {
 class ProgramBank : public JSON::Convertible
 {
 public:
-    // The default program is "Default" with the descriptor's parameter count
-    // and application name as model; the bank starts with one copy of it.
-    // The descriptor is not owned and must outlive the bank.
-    ProgramBank(const String& name, const AudioApplicationDescriptor& descriptor);
+    // The default program is "Default" with the application's parameter count
+    // and name as model; the bank starts with one copy of it. The descriptor
+    // (the application's identity) is not owned and must outlive the bank.
+    ProgramBank(const String& name, const ApplicationIdentity& descriptor);
     ProgramBank(const ProgramBank& other);
     ProgramBank& operator=(const ProgramBank& other);
     ~ProgramBank() override;
@@ -56,7 +56,7 @@ public:
     void setCurrentProgramIndex(int32_t index) { currentProgram = index; }
     const String& getName() const { return name; }
     void setName(const String& text) { name = text; }
-    const AudioApplicationDescriptor& getDescriptor() const { return *descriptor; }
+    const ApplicationIdentity& getDescriptor() const { return *descriptor; }
 
 private:
     void copyProgramsFrom(const ProgramBank& other);
@@ -65,7 +65,7 @@ private:
     OwnedPointersSet<Program, ObjectAllocator> programs;
     Program defaultProgram;
     int32_t currentProgram = 0;
-    const AudioApplicationDescriptor* descriptor;
+    const ApplicationIdentity* descriptor;
 };
 
 } // namespace tarvex

@@ -117,12 +117,46 @@ void Tarvex::renderMonoToMono(const double* in, double* out, int frames)
 {
     // The vector kernel runs steady blocks with fewer instructions; fades and new tone sets
     // go through the scalar chain, which handles them.
-    if (frames > 0 && toneStack.isSteady())
+    if (frames > TarvexLanePair::monoDepth && toneStack.isSteady())
     {
-        TarvexLanePair::renderInBothLanes(*this, in, out, frames);
+        renderInLanes(in, out, frames);
         return;
     }
     renderScalar(in, out, frames);
+}
+
+double Tarvex::throughSteadySection(int section, double x)
+{
+    return section == 4 ? toneStack.processSteadySample(x) : throughSection(section, x);
+}
+
+// The vector kernel's skews (TarvexLanePair::monoSkew) with the pipeline filled and drained
+// section by section; every section still takes its samples in order.
+void Tarvex::renderInLanes(const double* in, double* out, int frames)
+{
+    constexpr int depth = TarvexLanePair::monoDepth;
+    constexpr const int* skew = TarvexLanePair::monoSkew;
+    // y[k][j]: section k's output for sample j of the first depth samples, later of the last.
+    double y[numSections][depth];
+    TarvexLanePair::MonoPending pending = {};
+
+    for (int k = 0; k < numSections; ++k)
+        for (int j = 0; j < depth - skew[k]; ++j)
+            y[k][j] = throughSteadySection(k, k == 0 ? in[j] : y[k - 1][j]);
+    for (int k = 0; k < numSections - 1; ++k)
+        for (int n = 0; n < 2 && depth - 1 - n - skew[k] >= 0; ++n)
+            pending[k][n] = y[k][depth - 1 - n - skew[k]];
+
+    TarvexLanePair::runMonoSteps(*this, in, out, depth, frames, pending);
+
+    for (int k = 0; k < numSections - 1; ++k)
+        for (int n = 0; n < 2 && depth - 1 - n - skew[k] >= 0; ++n)
+            y[k][depth - 1 - n - skew[k]] = pending[k][n];
+    for (int k = 1; k < numSections; ++k)
+        for (int j = depth - skew[k]; j < depth; ++j)
+            y[k][j] = throughSteadySection(k, y[k - 1][j]);
+    for (int j = 0; j < depth; ++j)
+        out[frames - depth + j] = y[numSections - 1][j];
 }
 
 void Tarvex::renderScalar(const double* in, double* out, int frames)

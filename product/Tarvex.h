@@ -104,6 +104,9 @@ private:
     static constexpr int numSections = 6;
     double throughSection(int section, double x);
     void renderScalar(const double* in, double* out, int frames);
+    // throughSection with the tone stack taking no new set, as the vector kernel runs it.
+    double throughSteadySection(int section, double x);
+    void renderInLanes(const double* in, double* out, int frames);
 
     static ToneStack::Settings toneStackSettings();
     void settle(float sampleRate);

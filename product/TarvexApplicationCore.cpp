@@ -4,7 +4,6 @@
 #include "core/ScopedPointer.h"
 #include "dsp/resampling/OversamplingPrototypes.h"
 #include "framework/AudioApplicationParameter.h"
-#include "gui/TarvexParameterBinder.h"
 #include "product/PlugInProperties.h"
 #include "product/TarvexApplication.h"
 #include "product/Tarvex.h"
@@ -145,14 +144,6 @@ TarvexApplicationCore::TarvexApplicationCore()
         ScopedPointer<AudioApplicationParameter> parameter(createParameter(index));
         installParameter(index, parameter);
     }
-    // The panel's tags are the preamp's own parameter indices.
-    for (int index = 0; index < NumParameters; ++index)
-    {
-        const bool coreOwn = index == InputLevel || index == OutputLevel || index == Oversampling || index == Mode;
-        preampIndexOf[index] =
-            coreOwn ? ParameterBinder::unbound : TarvexParameterBinder::getInstance().getTag(index, ParameterBinder::unbound);
-    }
-
     requestedFactor.store(oversampler.getFactor(), std::memory_order_relaxed);
     requestedRouting.store(static_cast<int32_t>(getRouting()), std::memory_order_relaxed);
     applyCurrentProgram();
@@ -165,6 +156,15 @@ TarvexApplicationCore::~TarvexApplicationCore() = default;
 AudioApplicationCore* createApplicationCore()
 {
     return new TarvexApplicationCore();
+}
+
+int32_t TarvexApplicationCore::preampIndexOf(int32_t index)
+{
+    static constexpr int32_t preampIndices[NumParameters] = {
+        -1, Tarvex::gain, Tarvex::bass, Tarvex::loMids, Tarvex::hiMids, Tarvex::treble,
+        Tarvex::volume, Tarvex::shape, -1, -1, -1, Tarvex::power
+    };
+    return index >= 0 && index < NumParameters ? preampIndices[index] : -1;
 }
 
 int TarvexApplicationCore::factorForValue(float value, int maxFactor)
@@ -224,7 +224,7 @@ void TarvexApplicationCore::onParameterChanged(int index, float value)
             break;
         }
         default:
-            if (index < 0 || index >= NumParameters || preampIndexOf[index] == ParameterBinder::unbound)
+            if (preampIndexOf(index) < 0)
                 return;
             requestedValues[index].store(value, std::memory_order_relaxed);
             break;
@@ -254,11 +254,11 @@ void TarvexApplicationCore::applyPendingChanges()
     }
     for (int index = 0; index < NumParameters; ++index)
     {
-        if (!(changed & (1u << index)) || preampIndexOf[index] == ParameterBinder::unbound)
+        if (!(changed & (1u << index)) || preampIndexOf(index) < 0)
             continue;
         const float value = requestedValues[index].load(std::memory_order_relaxed);
         for (ProgrammableComponent* preamp : preamps)
-            preamp->setParameterValue(preampIndexOf[index], value);
+            preamp->setParameterValue(preampIndexOf(index), value);
     }
 }
 

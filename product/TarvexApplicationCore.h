@@ -87,6 +87,11 @@ public:
     // equal thirds of the range. Values outside 0 to 1 count as the nearer end.
     static int factorForValue(float value, int maxFactor);
 
+    // The preamp's own parameter index for a host index, or -1 for the core's
+    // own parameters (the levels, "Oversampling", "Mode") and for indices out
+    // of range. The panel's control tags are these indices too.
+    static int32_t preampIndexOf(int32_t index);
+
     using AudioProcessor::processMonoToMono;
     using AudioProcessor::processMonoToStereo;
     using AudioProcessor::processMonoToStereoSecond;
@@ -167,8 +172,6 @@ private:
     // Audio thread only: set while it installs a routing, whose event the
     // thread of the change has already posted.
     bool applyingPendingChanges = false;
-    // The preamp's own index for each host index, or -1; fixed at construction.
-    int32_t preampIndexOf[NumParameters] = {};
     // The preamps' parameter side, one per channel; the oversampler owns them.
     ProgrammableComponent* preamps[numPreamps] = {};
     // "Stereo" runs both preamps in the lanes of one vector.

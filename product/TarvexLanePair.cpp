@@ -20,8 +20,8 @@ struct FilterLanes
 {
     V b[N + 1], a[N + 1], s[N];
 
-    template <typename F>
-    void loadCoefficients(const F& l, const F& r)
+    template <typename FL, typename FR>
+    void loadCoefficients(const FL& l, const FR& r)
     {
         for (int k = 0; k <= N; ++k)
         {
@@ -30,16 +30,16 @@ struct FilterLanes
         }
     }
 
-    template <typename F>
-    void load(F& l, F& r)
+    template <typename FL, typename FR>
+    void load(FL& l, FR& r)
     {
         loadCoefficients(l, r);
         for (int k = 0; k < N; ++k)
             s[k] = V::pair(l.getStateData()[k], r.getStateData()[k]);
     }
 
-    template <typename F>
-    void store(F& l, F& r) const
+    template <typename FL, typename FR>
+    void store(FL& l, FR& r) const
     {
         for (int k = 0; k < N; ++k)
         {
@@ -92,6 +92,8 @@ struct BypassedStageLanes
     TablePairLanes<V> gate, drain;
     V inputResistance, samplePeriod, inverseSourceResistance, inverseBypassCapacitance;
     V cutoffDrainSource, inverseLoadLineSlope, loadCompensation;
+    // Held rather than built each sample: the compiler rebuilds broadcast constants every time.
+    V lowLimit = V::all(-nodeLimit), highLimit = V::all(nodeLimit);
     V vg, vs, vd, id, ig;
     HighPassLanes<V> filter;
 
@@ -123,16 +125,27 @@ struct BypassedStageLanes
         filter.store(l.getOutputFilter(), r.getOutputFilter());
     }
 
+    // Only vs carries from sample to sample; the other node values are kept for store(),
+    // so a caller may keep them on the last step before it alone.
+    template <bool keepNodes = true>
     TARVEX_LANE_INLINE V process(V vin)
     {
-        const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
-        ig = gate.valueAt(input - vs);
-        vg = input - inputResistance * ig;
-        id = drain.valueAt(vg - vs);
-        vs = limitLanes(vs + samplePeriod * (ig + id - vs * inverseSourceResistance) * inverseBypassCapacitance,
-                        V::all(-nodeLimit), V::all(nodeLimit));
-        vd = vs + cutoffDrainSource + id * inverseLoadLineSlope;
-        return filter.process(vd) * loadCompensation;
+        const V input = clampLanes(vin, lowLimit, highLimit);
+        const V gateCurrent = gate.valueAt(input - vs);
+        const V gateVoltage = input - inputResistance * gateCurrent;
+        const V drainCurrent = drain.valueAt(gateVoltage - vs);
+        vs = limitLanes(vs + samplePeriod * (gateCurrent + drainCurrent - vs * inverseSourceResistance)
+                            * inverseBypassCapacitance,
+                        lowLimit, highLimit);
+        const V drainVoltage = vs + cutoffDrainSource + drainCurrent * inverseLoadLineSlope;
+        if (keepNodes)
+        {
+            ig = gateCurrent;
+            vg = gateVoltage;
+            id = drainCurrent;
+            vd = drainVoltage;
+        }
+        return filter.process(drainVoltage) * loadCompensation;
     }
 };
 
@@ -141,6 +154,7 @@ struct SourceFollowerLanes
 {
     TablePairLanes<V> transfer;
     V loadCompensation;
+    V lowLimit = V::all(-nodeLimit), highLimit = V::all(nodeLimit);
     HighPassLanes<V> filter;
 
     SourceFollowerLanes(JFETStageUnbypassedSource& l, JFETStageUnbypassedSource& r)
@@ -157,7 +171,7 @@ struct SourceFollowerLanes
 
     TARVEX_LANE_INLINE V process(V vin)
     {
-        const V input = clampLanes(vin, V::all(-nodeLimit), V::all(nodeLimit));
+        const V input = clampLanes(vin, lowLimit, highLimit);
         return filter.process(transfer.valueAt(input)) * loadCompensation;
     }
 };
@@ -230,16 +244,31 @@ struct CascadeLanes
         }
     }
 
+    // A first-order section never reads its second history, which only has to be right
+    // when stored: a caller may keep it on the last step before store() alone.
+    template <bool keepFirstOrderHistory = true>
     TARVEX_LANE_INLINE V process(V x)
     {
         for (int i = 0; i < count; ++i)
         {
             Section& s = sections[i];
-            const V y = s.order == 2 ? s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2
-                                     : s.b0 * x + s.b1 * s.x1 - s.a1 * s.y1;
-            s.x2 = s.x1;
+            V y;
+            if (s.order == 2)
+            {
+                y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+                s.x2 = s.x1;
+                s.y2 = s.y1;
+            }
+            else
+            {
+                y = s.b0 * x + s.b1 * s.x1 - s.a1 * s.y1;
+                if (keepFirstOrderHistory)
+                {
+                    s.x2 = s.x1;
+                    s.y2 = s.y1;
+                }
+            }
             s.x1 = x;
-            s.y2 = s.y1;
             s.y1 = y;
             x = y;
         }
@@ -316,6 +345,71 @@ struct ChainLanes
     }
 };
 
+// One preamp's chain with its four gain stages paired into two vectors: stages 1 and 3 in
+// one, 2 and 4 in the other, skewed two samples apart (TarvexLanePair::monoSkew). Each
+// vector takes its inputs from the other's outputs of two steps before, so the paths
+// between lanes span four steps and no lane's recurrence waits on its partner's. The
+// networks in front of stages 2 and 4, both third order, pair the same way; the other two
+// networks, the tone stack and the source follower run in single lanes. Every section
+// performs its scalar operations in their scalar order.
+template <typename V>
+struct MonoChainLanes
+{
+    using Single = SingleLane;
+
+    Tarvex::GainSmoother& smoother;
+    TarvexInterstage34& network34;
+    FilterLanes<Single, 1> inputNetwork;
+    FilterLanes<Single, 2> network23;
+    FilterLanes<V, 3> networks24; // Gain network | network 3-4
+    BypassedStageLanes<V> stages13;
+    BypassedStageLanes<V> stages24;
+    CascadeLanes<Single> toneStack;
+    SourceFollowerLanes<Single> stage5;
+
+    explicit MonoChainLanes(Tarvex::Sections s)
+        : smoother(s.gainSmoother), network34(s.network34), stages13(s.stage1, s.stage3), stages24(s.stage2, s.stage4),
+          toneStack(s.toneStack, s.toneStack), stage5(s.stage5, s.stage5)
+    {
+        inputNetwork.load(s.inputNetwork, s.inputNetwork);
+        network23.load(s.network23, s.network23);
+        networks24.load(s.gainSmoother.getFilter(), s.network34);
+    }
+
+    void store(Tarvex::Sections s) const
+    {
+        inputNetwork.store(s.inputNetwork, s.inputNetwork);
+        network23.store(s.network23, s.network23);
+        networks24.store(s.gainSmoother.getFilter(), s.network34);
+        stages13.store(s.stage1, s.stage3);
+        stages24.store(s.stage2, s.stage4);
+        toneStack.store(s.toneStack, s.toneStack);
+        stage5.store(s.stage5, s.stage5);
+    }
+
+    // Step i. Before it odd[j] holds the outputs of stages 1 and 3 for samples i - 1 - j and
+    // i - 5 - j, even[j] those of stages 2 and 4 for samples i - 3 - j and i - 7 - j, tone
+    // the tone stack's for sample i - 8; x is sample i. Returns the output for sample i - 8.
+    // The last step before store() keeps every history (CascadeLanes::process).
+    template <bool last>
+    TARVEX_LANE_INLINE double step(double x, V (&odd)[2], V (&even)[2], double& tone)
+    {
+        const double y = stage5.process(Single{ tone }).v;
+        tone = toneStack.template process<last>(Single{ even[0].right() }).v;
+        if (smoother.advance())
+            networks24.loadCoefficients(smoother.getFilter(), network34);
+        const V nextEven = stages24.template process<last>(networks24.process(odd[1]));
+        const double into1 = inputNetwork.process(Single{ x }).v;
+        const double into3 = network23.process(Single{ even[1].left() }).v;
+        const V nextOdd = stages13.template process<last>(V::pair(into1, into3));
+        odd[1] = odd[0];
+        odd[0] = nextOdd;
+        even[1] = even[0];
+        even[0] = nextEven;
+        return y;
+    }
+};
+
 } // namespace
 
 bool TarvexLanePair::canRunInLanes() const
@@ -341,10 +435,30 @@ void TarvexLanePair::renderPair(const double* inL, const double* inR, double* ou
         renderInLanes<Sse2Lanes>(inL, inR, outL, outR, frames);
 }
 
-void TarvexLanePair::renderInBothLanes(Tarvex& preamp, const double* in, double* out, int frames)
+void TarvexLanePair::runMonoSteps(Tarvex& preamp, const double* in, double* out, int begin, int end,
+                                  MonoPending& pending)
 {
-    // Both lanes compute the same values, so writing both back to the one preamp is harmless.
-    TarvexLanePair(preamp, preamp).renderInLanes<Sse2Lanes>(in, in, out, out, frames);
+    static_assert(monoSkew[0] == 0 && monoSkew[1] == 2 && monoSkew[2] == 4 && monoSkew[3] == 6 && monoSkew[4] == 7
+                      && monoSkew[5] == monoDepth,
+                  "the kernel's lanes are laid out for these skews");
+    using V = Sse2Lanes;
+    MonoChainLanes<V> chain(preamp.getSections());
+    V odd[2] = { V::pair(pending[0][0], pending[2][0]), V::pair(pending[0][1], pending[2][1]) };
+    V even[2] = { V::pair(pending[1][0], pending[3][0]), V::pair(pending[1][1], pending[3][1]) };
+    double tone = pending[4][0];
+    for (int i = begin; i < end - 1; ++i)
+        out[i - monoDepth] = chain.template step<false>(in[i], odd, even, tone);
+    if (begin < end)
+        out[end - 1 - monoDepth] = chain.template step<true>(in[end - 1], odd, even, tone);
+    for (int j = 0; j < 2; ++j)
+    {
+        pending[0][j] = odd[j].left();
+        pending[1][j] = even[j].left();
+        pending[2][j] = odd[j].right();
+        pending[3][j] = even[j].right();
+    }
+    pending[4][0] = tone;
+    chain.store(preamp.getSections());
 }
 
 // The sections are skewed as in the mono path (Tarvex::renderMonoToMono): in one step

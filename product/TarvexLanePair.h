@@ -38,10 +38,21 @@ public:
     // Audio thread: whether the next block would run in lanes.
     bool canRunInLanes() const;
 
-    // Audio thread: one preamp's block in both lanes of the SSE2 kernel, the same bits as
-    // its scalar path and fewer instructions than it. The preamp must be processing with
-    // its tone stack steady.
-    static void renderInBothLanes(Tarvex& preamp, const double* in, double* out, int frames);
+    // A preamp alone runs the steady part of a block with its sections skewed further
+    // apart than its scalar path does, so that its gain stages can share vectors: in step
+    // i section k (stages 1 … 4, tone stack, source follower) works on sample
+    // i - monoSkew[k]. Blocks longer than monoDepth run so.
+    static constexpr int monoSkew[] = { 0, 2, 4, 6, 7, 8 };
+    static constexpr int monoDepth = 8;
+    // Before step i, pending[k][0] is section k's output for sample i - 1 - monoSkew[k],
+    // pending[k][1] the one before it.
+    using MonoPending = double[5][2];
+
+    // Audio thread: steps begin … end - 1 of one preamp's skewed block (step i takes in[i]
+    // and gives out[i - monoDepth]), the same bits as its sections run one by one, with
+    // fewer instructions. The preamp must be processing with its tone stack steady; a
+    // tone set published meanwhile waits for the next block.
+    static void runMonoSteps(Tarvex& preamp, const double* in, double* out, int begin, int end, MonoPending& pending);
 
 private:
     template <typename V>

@@ -175,7 +175,7 @@ float JackEngine::getServerLoad() const
 
 Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
 {
-    ClosedGate closed(gate);
+    const auto gate = core->holdProcessingGate();
     core->suspend();
     if (rate != sampleRate)
         core->setSampleRate(static_cast<float>(rate));
@@ -203,10 +203,12 @@ int JackEngine::processCallback(jack_nframes_t frames, void* engine)
 
 void JackEngine::process(jack_nframes_t frames)
 {
-    if (!gate.enter() || (looper != nullptr && frames > playBuffer.size()))
+    // The looped file and the core's block in one pass through the gate; the
+    // core enters it again inside.
+    const auto gate = core->tryProcessingGate();
+    if (!gate.owns_lock() || (looper != nullptr && frames > playBuffer.size()))
     {
         silence(frames);
-        gate.leave();
         return;
     }
     const int64_t started = threadCpuNanoseconds();
@@ -226,7 +228,6 @@ void JackEngine::process(jack_nframes_t frames)
     const int64_t finished = threadCpuNanoseconds();
     const int64_t period = static_cast<int64_t>(frames) * 1000000000 / sampleRate;
     meter.add(finished - started, period);
-    gate.leave();
 }
 
 void JackEngine::silence(jack_nframes_t frames)

@@ -3,7 +3,6 @@
 #include "core/Result.h"
 #include "core/Uncopyable.h"
 #include "standalone/LoadMeter.h"
-#include "standalone/ProcessGate.h"
 
 #include <jack/jack.h>
 
@@ -24,8 +23,9 @@ class WakeUpPipe;
 // The process callback allocates nothing, takes no lock and does no I/O: it
 // reads the input (or the looped file), calls the core and times itself.
 // Changes of the server's block size or sample rate reach the core, and the
-// looped file, with the callback kept out through the gate and the core
-// suspended; JACK runs no cycle of ours during them anyway.
+// looped file, under the core's processing gate with the core suspended; the
+// callback reads the file and runs the core inside that same gate, and JACK
+// runs no cycle of ours during such changes anyway.
 //
 // Threads: open, activate, connect and close on the main thread; the
 // callbacks on JACK's threads.
@@ -82,7 +82,7 @@ private:
     void process(jack_nframes_t frames);
     void changeBlockSize(jack_nframes_t frames);
     void changeSampleRate(jack_nframes_t rate);
-    // With the gate closed: the core suspended, changed and resumed.
+    // Under the core's processing gate: the core suspended, changed and resumed.
     Result applyFormat(uint32_t rate, uint32_t frames);
     void silence(jack_nframes_t frames);
 
@@ -95,8 +95,7 @@ private:
     jack_port_t* outputs[2] = {};
     bool active = false;
 
-    ProcessGate gate;
-    // Changed only with the gate closed.
+    // Changed only under the core's processing gate.
     uint32_t sampleRate = 0;
     uint32_t blockSize = 0;
     std::vector<float> playBuffer;

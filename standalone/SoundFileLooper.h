@@ -21,11 +21,11 @@ public:
     // Main thread; reads the file. Failures carry a one-line message.
     Result load(const std::string& path);
 
-    // Outside processing (the audio callback kept out); allocates. Converts
+    // Under the processing gate of the core it feeds; allocates. Converts
     // the file to `rate` and starts the loop again from its beginning.
     Result prepare(int rate);
 
-    // Audio thread; no allocation. Silence until prepared.
+    // Audio thread, inside the same gate; no allocation. Silence until prepared.
     void read(float* out, int frames);
 
     int getFileRate() const { return fileRate; }

@@ -2,6 +2,7 @@
 
 #include "dsp/circuit/ExtrapolatingCubicTable.h"
 #include "dsp/simd/ScalarLanes.h"
+#include "dsp/simd/SingleLane.h"
 #include "dsp/simd/Sse2Lanes.h"
 
 namespace tarvex {
@@ -27,6 +28,19 @@ private:
     const ExtrapolatingCubicTable* right;
 };
 
+// A single lane looks up the left table only.
+template <>
+class TablePairLanes<SingleLane>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& leftTable, const ExtrapolatingCubicTable&) noexcept : table(&leftTable) {}
+
+    SingleLane valueAt(SingleLane x) const noexcept { return { table->valueAt(x.v) }; }
+
+private:
+    const ExtrapolatingCubicTable* table;
+};
+
 // Each lane takes its own branch: lines outside the grid, the spline inside.
 template <>
 class TablePairLanes<Sse2Lanes>
@@ -45,7 +59,9 @@ public:
           leftXs(l.getInterpolator().getXs().data()),
           rightXs(r.getInterpolator().getXs().data()),
           leftCoefficients(l.getInterpolator().getSegmentCoefficients()),
-          rightCoefficients(r.getInterpolator().getSegmentCoefficients())
+          rightCoefficients(r.getInterpolator().getSegmentCoefficients()),
+          leftInterpolator(&l.getInterpolator()),
+          rightInterpolator(&r.getInterpolator())
     {
     }
 
@@ -64,11 +80,18 @@ public:
         const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
         if (outsideLanes == 3)
             return { line };
-        return { _mm_or_pd(_mm_and_pd(outside, line), _mm_andnot_pd(outside, spline(x))) };
+        // One lane inside: only its own spline is worked out, as its table would.
+        if (outsideLanes == 1)
+        {
+            const double inside = rightInterpolator->valueInside(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            return { _mm_move_sd(_mm_set1_pd(inside), line) };
+        }
+        const double inside = leftInterpolator->valueInside(_mm_cvtsd_f64(x));
+        return { _mm_move_sd(line, _mm_set_sd(inside)) };
     }
 
 private:
-    // A lane outside the grid is looked up at a clamped segment and its answer discarded.
+    // Both lanes inside the grid.
     inline __attribute__((always_inline)) __m128d spline(__m128d x) const noexcept
     {
         // Inside the grid the position is positive, so truncating the clamped position is
@@ -96,6 +119,8 @@ private:
     const double* rightXs;
     const double* leftCoefficients;
     const double* rightCoefficients;
+    const CubicInterpolator* leftInterpolator;
+    const CubicInterpolator* rightInterpolator;
 };
 
 } // namespace tarvex

@@ -105,6 +105,9 @@ public:
         return d * (1.0 - g) + e * g;
     }
 
+    // Audio thread, while isSteady(): one sample of the running cascade, taking no new set.
+    T processSteadySample(T x) { return runCascade(current, numCurrent, x); }
+
     // Audio thread; `in` and `out` may be the same array.
     void processBlock(const T* in, T* out, int count)
     {

@@ -402,6 +402,21 @@ void CFrame::setViewSize(const CRect& rect, bool invalidate)
         return;
     size = newSize;
     mouseableArea = newSize;
+    restartDrawing(invalidate);
+}
+
+void CFrame::setScale(double newScale)
+{
+    if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
+        return;
+    scale = newScale;
+    // Its rectangle is redrawn with everything else.
+    hideTooltip();
+    restartDrawing(true);
+}
+
+void CFrame::restartDrawing(bool invalidate)
+{
     if (backBuffer != nullptr)
     {
         cairo_surface_destroy(backBuffer);
@@ -412,23 +427,6 @@ void CFrame::setViewSize(const CRect& rect, bool invalidate)
         window->setSize(getDeviceWidth(), getDeviceHeight());
     if (invalidate)
         invalidLocalRect(size);
-}
-
-void CFrame::setScale(double newScale)
-{
-    if (!(newScale >= 1.0 && newScale <= 3.0) || newScale == scale)
-        return;
-    scale = newScale;
-    if (backBuffer != nullptr)
-    {
-        cairo_surface_destroy(backBuffer);
-        backBuffer = nullptr;
-    }
-    dirtyRects.clear();
-    hideTooltip();
-    if (window != nullptr)
-        window->setSize(getDeviceWidth(), getDeviceHeight());
-    invalidLocalRect(size);
 }
 
 int CFrame::getDeviceWidth() const

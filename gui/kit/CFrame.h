@@ -136,6 +136,10 @@ private:
     void updateTooltip();
     void hideTooltip();
     View* inputTarget() const;
+    // After a change of size or scale: a new back buffer and no dirty
+    // rectangles (all of them, when `invalidate`), the window at the new
+    // device size.
+    void restartDrawing(bool invalidate);
 
     VSTGUIEditorInterface* editor;
     std::unique_ptr<PlatformWindow> window;

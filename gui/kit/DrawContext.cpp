@@ -100,26 +100,29 @@ void DrawContext::drawRoundRect(const CRect& rect, double radius, DrawStyle styl
         CRect r = rect;
         if (stroke)
             r.inset(lineWidth / 2.0, lineWidth / 2.0);
-        if (radius <= 0.0)
-        {
-            cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
-        }
-        else
-        {
-            const double rr = std::min(radius, std::min(r.getWidth(), r.getHeight()) / 2.0);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, r.right - rr, r.top + rr, rr, -M_PI / 2.0, 0.0);
-            cairo_arc(cr, r.right - rr, r.bottom - rr, rr, 0.0, M_PI / 2.0);
-            cairo_arc(cr, r.left + rr, r.bottom - rr, rr, M_PI / 2.0, M_PI);
-            cairo_arc(cr, r.left + rr, r.top + rr, rr, M_PI, 3.0 * M_PI / 2.0);
-            cairo_close_path(cr);
-        }
+        pathRoundRect(r, radius);
         applyColour(stroke ? frameColour : fillColour);
         if (stroke)
             cairo_stroke(cr);
         else
             cairo_fill(cr);
     }
+}
+
+void DrawContext::pathRoundRect(const CRect& rect, double radius)
+{
+    if (radius <= 0.0)
+    {
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        return;
+    }
+    const double rr = std::min(radius, std::min(rect.getWidth(), rect.getHeight()) / 2.0);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rect.right - rr, rect.top + rr, rr, -M_PI / 2.0, 0.0);
+    cairo_arc(cr, rect.right - rr, rect.bottom - rr, rr, 0.0, M_PI / 2.0);
+    cairo_arc(cr, rect.left + rr, rect.bottom - rr, rr, M_PI / 2.0, M_PI);
+    cairo_arc(cr, rect.left + rr, rect.top + rr, rr, M_PI, 3.0 * M_PI / 2.0);
+    cairo_close_path(cr);
 }
 
 void DrawContext::drawEllipse(const CRect& rect, DrawStyle style)
@@ -159,20 +162,7 @@ void DrawContext::fillLinearGradient(const CRect& rect, const Gradient& gradient
         cairo_pattern_add_color_stop_rgba(pattern, stop.position, stop.colour.red / 255.0, stop.colour.green / 255.0,
                                           stop.colour.blue / 255.0, stop.colour.alpha / 255.0 * globalAlpha);
     applyLine();
-    if (roundRadius <= 0.0)
-    {
-        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
-    }
-    else
-    {
-        const double rr = std::min(roundRadius, std::min(rect.getWidth(), rect.getHeight()) / 2.0);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, rect.right - rr, rect.top + rr, rr, -M_PI / 2.0, 0.0);
-        cairo_arc(cr, rect.right - rr, rect.bottom - rr, rr, 0.0, M_PI / 2.0);
-        cairo_arc(cr, rect.left + rr, rect.bottom - rr, rr, M_PI / 2.0, M_PI);
-        cairo_arc(cr, rect.left + rr, rect.top + rr, rr, M_PI, 3.0 * M_PI / 2.0);
-        cairo_close_path(cr);
-    }
+    pathRoundRect(rect, roundRadius);
     cairo_set_source(cr, pattern);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);

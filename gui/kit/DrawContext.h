@@ -110,6 +110,9 @@ private:
     void applyFont();
     void applyLine();
     void pathRect(const CRect& rect, bool forStroke);
+    // `rect` as a new sub-path, with round corners for a positive radius (at
+    // most half the shorter side).
+    void pathRoundRect(const CRect& rect, double radius);
 
     cairo_t* cr;
     double scale;

@@ -22,8 +22,8 @@ protected:
     // The user's choice, as the size menu stores it, in the scratch HOME.
     void chooseScale(const char* percent)
     {
-        const std::string folder = scratch->path() + "/.config/tarvex";
-        mkdir((scratch->path() + "/.config").c_str(), 0700);
+        const std::string folder = scratch->getPath() + "/.config/tarvex";
+        mkdir((scratch->getPath() + "/.config").c_str(), 0700);
         mkdir(folder.c_str(), 0700);
         std::ofstream(folder + "/editor-scale") << percent << "\n";
     }
@@ -119,7 +119,7 @@ TEST_F(EditorScale, AChoiceWhileOpenResizesTheWindowAndAsksTheHostForRoom)
     // Remembered: the next editor opens at 200 %.
     e.instance->closeEditor();
     e.open = false;
-    std::ifstream stored(scratch->path() + "/.config/tarvex/editor-scale");
+    std::ifstream stored(scratch->getPath() + "/.config/tarvex/editor-scale");
     std::string text;
     stored >> text;
     EXPECT_EQ(text, "200");

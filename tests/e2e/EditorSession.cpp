@@ -18,15 +18,15 @@ std::string environment(const char* name)
 
 void EditorSession::SetUp()
 {
-    xdotoolPath = findProgram("xdotool");
-    if (findProgram("Xvfb").empty() || xdotoolPath.empty())
+    xdotoolPath = test::findProgram("xdotool");
+    if (test::findProgram("Xvfb").empty() || xdotoolPath.empty())
         GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
-    server = std::make_unique<XServer>(1920, 1000);
+    server = std::make_unique<test::XServer>(1920, 1000);
     ASSERT_TRUE(server->running());
     x = std::make_unique<X11Host>();
     ASSERT_TRUE(x->isConnected());
-    scratch = std::make_unique<ScratchDirectory>();
-    ASSERT_FALSE(scratch->path().empty());
+    scratch = std::make_unique<test::ScratchFolder>();
+    ASSERT_FALSE(scratch->getPath().empty());
     savedHome = environment("HOME");
     savedPath = environment("PATH");
     // The editor's scale is the test's choice, not the machine's: no user
@@ -38,7 +38,7 @@ void EditorSession::SetUp()
         unsetenv(name);
     }
     // Choosers start in HOME; GTK's settings and accessibility stay quiet.
-    setenv("HOME", scratch->path().c_str(), 1);
+    setenv("HOME", scratch->getPath().c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     host = std::make_unique<TestHost>();

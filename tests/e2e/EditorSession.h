@@ -4,6 +4,9 @@
 #include "Processes.h"
 #include "TestHost.h"
 #include "X11Host.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +71,10 @@ protected:
     ::testing::AssertionResult screenIsFreshRender(const Editor& editor, const char* name, bool clipboardFull = false,
                                                    bool currentModified = false);
 
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     std::unique_ptr<TestHost> host;
-    std::unique_ptr<ScratchDirectory> scratch;
+    std::unique_ptr<test::ScratchFolder> scratch;
     // A deque: references to its editors stay valid while more are opened.
     std::deque<Editor> editors;
     std::string xdotoolPath;

@@ -274,8 +274,8 @@ protected:
         EditorUser::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        notABank = scratch->file("notes.json");
-        fiveBank = scratch->file("five.json");
+        notABank = *scratch / "notes.json";
+        fiveBank = *scratch / "five.json";
         ASSERT_TRUE(writeFile(notABank, "{ \"notes\" : \"not a bank\" }\n"));
         ASSERT_TRUE(Layout::writeBank(fiveBank, "Five", {"Clean", "Edge", "Crunch", "Lead", "Solo"}));
     }
@@ -326,7 +326,7 @@ class BankFilesThroughTheChooser : public BankFiles
 protected:
     void SetUp() override
     {
-        if (findProgram("zenity").empty())
+        if (test::findProgram("zenity").empty())
             GTEST_SKIP() << "zenity is needed (scripts/install-deps.sh installs it)";
         BankFiles::SetUp();
     }
@@ -393,7 +393,7 @@ TEST_F(BankFilesThroughTheChooser, LoadAndSave)
     expectTheFiveProgramsReachTheHost();
 
     // Save proposes the bank's name as a JSON file, in HOME (the scratch folder).
-    const std::string proposed = scratch->file("Five.json");
+    const std::string proposed = *scratch / "Five.json";
     ASSERT_TRUE(click(layout->command(Tag::saveTag)));
     acceptProposal("Save sound bank as");
     std::string content;
@@ -402,7 +402,7 @@ TEST_F(BankFilesThroughTheChooser, LoadAndSave)
     EXPECT_EQ(Layout::readBank(content).name, "Five");
 
     // A name typed without an extension is kept as typed.
-    const std::string saved = scratch->file("saved");
+    const std::string saved = *scratch / "saved";
     ASSERT_TRUE(click(layout->command(Tag::saveTag)));
     choose("Save sound bank as", saved, true);
     ASSERT_TRUE(idleUntil([&] { return readFile(saved, content) && Layout::readBank(content).valid; }, 10000));
@@ -422,7 +422,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // No chooser program anywhere in PATH.
-        const std::string empty = scratch->file("bin");
+        const std::string empty = *scratch / "bin";
         ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
         setenv("PATH", empty.c_str(), 1);
     }
@@ -462,7 +462,7 @@ TEST_F(BankFilesThroughThePathField, LoadAndSave)
 
     ASSERT_TRUE(click(layout->command(Tag::saveTag)));
     typeIntoPathField("", true);
-    const std::string saved = scratch->file("Five.json");
+    const std::string saved = *scratch / "Five.json";
     std::string content;
     ASSERT_TRUE(idleUntil([&] { return readFile(saved, content) && Layout::readBank(content).valid; }));
     EXPECT_EQ(Layout::readBank(content).programs, bank().programs);

@@ -6,6 +6,10 @@
 #include "Layout.h"
 #include "Processes.h"
 #include "X11Host.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/LV2State.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include "gui/DefaultGUIWrapper.h"
 #include "gui/OptionMenu.h"
@@ -94,27 +98,26 @@ class LV2UIHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        xdotoolPath = findProgram("xdotool");
-        if (findProgram("Xvfb").empty() || xdotoolPath.empty())
+        xdotoolPath = test::findProgram("xdotool");
+        if (test::findProgram("Xvfb").empty() || xdotoolPath.empty())
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
         ASSERT_NE(bundle().plugin, nullptr) << dlerror();
         ASSERT_NE(bundle().editor, nullptr) << dlerror();
         // The editor's size comes from the host here, not from this machine's
         // desktop or a choice of its user.
-        scratch = std::make_unique<ScratchDirectory>();
+        scratch = std::make_unique<test::ScratchFolder>();
         for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
             if (const char* value = std::getenv(name))
                 savedEnvironment[name] = value;
-        setenv("XDG_CONFIG_HOME", scratch->path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", scratch->getPath().c_str(), 1);
         unsetenv("GDK_SCALE");
         unsetenv("QT_SCALE_FACTOR");
-        server = std::make_unique<XServer>(1920, 1000);
+        server = std::make_unique<test::XServer>(1920, 1000);
         ASSERT_TRUE(server->running());
         x = std::make_unique<X11Host>();
         ASSERT_TRUE(x->isConnected());
 
-        mapFeatureData = { this, &LV2UIHost::mapUri };
-        mapFeature = { LV2_URID__map, &mapFeatureData };
+        mapFeature = { LV2_URID__map, &urids.mapFeature };
         const LV2_Feature* features[] = { &mapFeature, nullptr };
         dsp = bundle().plugin->instantiate(bundle().plugin, 48000.0, TARVEX_LV2_BUNDLE, features);
         ASSERT_NE(dsp, nullptr);
@@ -160,8 +163,8 @@ protected:
     bool openUI(bool instanceAccess, float hostScale = 0.0f)
     {
         scaleFactor = hostScale;
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, mapUri(this, LV2_UI__scaleFactor), sizeof(float),
-                       mapUri(this, LV2_ATOM__Float), &scaleFactor };
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof(float),
+                       urids.map(LV2_ATOM__Float), &scaleFactor };
         options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
         optionsFeature = { LV2_OPTIONS__options, options };
         resizeData = { this, &LV2UIHost::resizeUI };
@@ -249,19 +252,16 @@ protected:
     }
 
     // The plug-in's bank, as its state holds it.
-    std::string bankChunk()
-    {
-        auto* state = static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
-        std::string text;
-        state->save(dsp, &LV2UIHost::storeBank, &text, LV2_STATE_IS_POD, nullptr);
-        return text.empty() ? text : std::string(text.c_str());
-    }
+    std::string bankChunk() { return test::savedBank(stateInterface(), dsp); }
 
     LV2_State_Status restoreBank(const std::string& text)
     {
-        auto* state = static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
-        offered = text + '\0';
-        return state->restore(dsp, &LV2UIHost::retrieveBank, this, 0, nullptr);
+        return test::restoreBank(stateInterface(), dsp, urids, text);
+    }
+
+    static const LV2_State_Interface* stateInterface()
+    {
+        return static_cast<const LV2_State_Interface*>(bundle().plugin->extension_data(LV2_STATE__interface));
     }
 
     std::vector<HostEvent> takeEvents()
@@ -271,7 +271,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     std::string xdotoolPath;
     LV2_Handle dsp = nullptr;
@@ -283,25 +283,14 @@ protected:
     std::vector<std::vector<float>> audio;
     std::vector<HostEvent> events;
     int resizedWidth = 0, resizedHeight = 0;
-    std::map<std::string, LV2_URID> urids;
-    std::string offered;
-    std::unique_ptr<ScratchDirectory> scratch;
+    test::UridTable urids;
+    std::unique_ptr<test::ScratchFolder> scratch;
     std::map<std::string, std::string> savedEnvironment;
     float scaleFactor = 0.0f;
     LV2_Options_Option options[2]{};
     LV2_Feature optionsFeature{};
 
 private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri)
-    {
-        auto& ids = static_cast<LV2UIHost*>(h)->urids;
-        auto found = ids.find(uri);
-        if (found != ids.end())
-            return found->second;
-        const auto id = static_cast<LV2_URID>(ids.size() + 1);
-        ids[uri] = id;
-        return id;
-    }
     static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
         if (protocol == 0 && size == sizeof(float))
@@ -319,24 +308,7 @@ private:
         static_cast<LV2UIHost*>(h)->resizedHeight = height;
         return 0;
     }
-    static LV2_State_Status storeBank(LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t,
-                                      uint32_t)
-    {
-        static_cast<std::string*>(h)->assign(static_cast<const char*>(value), size);
-        return LV2_STATE_SUCCESS;
-    }
-    static const void* retrieveBank(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        auto* self = static_cast<LV2UIHost*>(h);
-        if (key != mapUri(self, (std::string(pluginURI) + "#bank").c_str()))
-            return nullptr;
-        *size = self->offered.size();
-        *type = mapUri(self, LV2_ATOM__String);
-        *flags = LV2_STATE_IS_POD;
-        return self->offered.data();
-    }
 
-    LV2_URID_Map mapFeatureData{};
     LV2UI_Resize resizeData{};
     LV2UI_Touch touchData{};
     LV2_Feature mapFeature{}, parentFeature{}, resizeFeature{}, touchFeature{}, instanceFeature{};

@@ -7,9 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -33,20 +31,6 @@ void reap(pid_t pid)
 }
 
 } // namespace
-
-std::string findProgram(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream all(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(all, dir, ':'))
-    {
-        const std::string candidate = dir + "/" + program;
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::string();
-}
 
 int runProgram(const std::string& path, const std::vector<std::string>& args,
                const std::function<void()>& whileWaiting, int timeoutMs, std::string* output)
@@ -116,75 +100,6 @@ int runProgram(const std::string& path, const std::vector<std::string>& args,
         close(fds[0]);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-XServer::XServer(int width, int height)
-{
-    const std::string xvfb = findProgram("Xvfb");
-    int fds[2];
-    if (xvfb.empty() || pipe(fds) != 0)
-        return;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-    if (posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (pid > 0 && Clock::now() < until)
-    {
-        pollfd p {fds[0], POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty())
-        return;
-    display = ":" + number;
-    const char* old = std::getenv("DISPLAY");
-    hadDisplay = old != nullptr;
-    oldDisplay = hadDisplay ? old : "";
-    setenv("DISPLAY", display.c_str(), 1);
-}
-
-XServer::~XServer()
-{
-    if (pid > 0)
-    {
-        kill(pid, SIGTERM);
-        reap(pid);
-    }
-    if (display.empty())
-        return;
-    if (hadDisplay)
-        setenv("DISPLAY", oldDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-}
-
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-        root = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    if (root.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 bool writeFile(const std::string& path, const std::string& content)

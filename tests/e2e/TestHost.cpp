@@ -28,8 +28,8 @@ std::string Instance::chunk(bool preset) const
 
 bool Instance::setChunk(const std::string& bytes, bool preset) const
 {
-    std::vector<char> copy(bytes.begin(), bytes.end());
-    copy.reserve(1);
+    // A writable copy, whose pointer is a real one even when it holds no bytes.
+    std::string copy = bytes;
     return call(effSetChunk, preset ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data()) != 0;
 }
 

@@ -1,8 +1,8 @@
 #include "framework/AudioApplicationParameter.h"
 #include "framework/GenericParameter.h"
-#include "framework/ParameterCurve.h"
-#include "framework/ParameterRange.h"
 #include "framework/ParameterRangeSlice.h"
+#include "presets/ParameterCurve.h"
+#include "presets/ParameterRange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "framework/ParametricComponent.h"
 #include "framework/ProgrammableComponent.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
+#include "presets/ParametricComponent.h"
 #include "presets/Program.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "GeneratedBitmap.h"
 #include "kit/KitTestSupport.h"
+#include "tests/support/GeneratedBitmap.h"
 
 #include "gui/FilmstripKnob.h"
 #include "gui/OnOffSwitch.h"
@@ -17,7 +17,7 @@ namespace {
 using kittest::OffscreenFrame;
 using kittest::Recorder;
 using kittest::sameColour;
-using testing::generatedBitmap;
+using test::generatedBitmap;
 
 // 99 frames of 4 x 4 pixels; frame i has red = i.
 Bitmap* knobStrip()

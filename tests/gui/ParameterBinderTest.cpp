@@ -1,6 +1,6 @@
 #include "gui/GUIWrapperParameterBinder.h"
 #include "gui/ParameterBinder.h"
-#include "gui/TarvexParameterBinder.h"
+#include "product/editor/TarvexParameterBinder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
-// What the installation and package tests share: running programs, the files
-// Tarvex installs under a prefix, the files found under a folder, and sound
-// files read back.
+// What the installation and package tests share: the files Tarvex installs
+// under a prefix and the files found under a folder.
 #pragma once
 
+#include "tests/support/FindProgram.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SanitizerRuntime.h"
+#include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -28,66 +30,6 @@
 #include <vector>
 
 namespace tarvex::test {
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-// The full path of `program` in PATH, or empty.
-inline std::string findInPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return dir + "/" + program;
-    return {};
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::string shellQuoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-// Runs `arguments` (the program first) with `environment` ("NAME=value"
-// words) in front; output and errors go through files in `logs`.
-inline ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& logs,
-    const std::vector<std::string>& environment = {})
-{
-    std::string command = environment.empty() ? "" : "env";
-    for (const std::string& word : environment)
-        command += " " + shellQuoted(word);
-    for (const std::string& argument : arguments)
-        command += (command.empty() ? "" : " ") + shellQuoted(argument);
-    command += " >" + shellQuoted(logs + "/out") + " 2>" + shellQuoted(logs + "/err") + " </dev/null";
-    ProgramRun result;
-    const int status = std::system(command.c_str());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(logs + "/out");
-    result.err = readFile(logs + "/err");
-    return result;
-}
-
-inline std::string programPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return folder + "/" + name;
-    return "";
-}
 
 // Every file and symbolic link under `root`, by path relative to it, with its mode.
 inline std::map<std::string, mode_t> filesUnder(const std::string& root)
@@ -128,23 +70,6 @@ inline std::set<std::string> installedFiles(bool withStandalone)
             files.insert(std::string("share/icons/hicolor/") + size + "/apps/tarvex.png");
     }
     return files;
-}
-
-struct Audio {
-    SF_INFO info {};
-    std::vector<double> samples; // interleaved
-};
-
-inline Audio readAudio(const std::string& path)
-{
-    Audio audio;
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-    if (file == nullptr)
-        return audio;
-    audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-    sf_readf_double(file, audio.samples.data(), audio.info.frames);
-    sf_close(file);
-    return audio;
 }
 
 inline bool allFinite(const Audio& audio)

@@ -94,8 +94,8 @@ TEST_F(Installed, EveryFileLandsUnderThePrefixAndNothingElseIsWritten)
 #else
     EXPECT_TRUE(lv2.empty());
 #endif
-    EXPECT_EQ(readFile(at("share/tarvex/banks/Factory.json")),
-        readFile(std::string(TARVEX_SOURCE_DIR) + "/presets/banks/Factory.json"));
+    EXPECT_EQ(readBytes(at("share/tarvex/banks/Factory.json")),
+        readBytes(std::string(TARVEX_SOURCE_DIR) + "/presets/banks/Factory.json"));
 }
 
 // The installed tools alone: the renderer finds the installed plug-in beside
@@ -110,12 +110,12 @@ TEST_F(Installed, TheFactoryBankRendersThroughTheInstalledPlugInWithinTheLevelWi
 
     const ProgramRun plain = run({ render, di, logs + "/default.wav", "--mono-out" });
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const Audio reference = readAudio(logs + "/default.wav");
+    const Audio reference = readSound(logs + "/default.wav");
     ASSERT_TRUE(allFinite(reference));
     const double referenceRms = rms(reference);
     ASSERT_GT(referenceRms, 1e-3);
 
-    const std::string text = readFile(bank);
+    const std::string text = readBytes(bank);
     int presets = 0;
     for (size_t at = 0; (at = text.find("\"Model\"", at)) != std::string::npos; ++at)
         ++presets;
@@ -124,7 +124,7 @@ TEST_F(Installed, TheFactoryBankRendersThroughTheInstalledPlugInWithinTheLevelWi
         const std::string out = logs + "/preset" + std::to_string(i) + ".wav";
         const ProgramRun r = run({ render, di, out, "--mono-out", "--bank", bank, "--program", std::to_string(i) });
         ASSERT_EQ(r.exitCode, 0) << "preset " << i << ": " << r.err;
-        const Audio audio = readAudio(out);
+        const Audio audio = readSound(out);
         ASSERT_EQ(audio.info.frames, reference.info.frames) << "preset " << i;
         EXPECT_TRUE(allFinite(audio)) << "preset " << i;
         const double level = 20.0 * std::log10(rms(audio) / referenceRms);
@@ -137,7 +137,7 @@ TEST_F(Installed, TheFactoryBankRendersThroughTheInstalledPlugInWithinTheLevelWi
 // plays what the installed VST plug-in plays, and its factory presets load.
 TEST_F(Installed, TheInstalledLV2BundleRendersAsThePlugInDoes)
 {
-    const std::string lv2file = findInPath("lv2file");
+    const std::string lv2file = findProgram("lv2file");
     if (lv2file.empty())
         GTEST_SKIP() << "lv2file is needed (scripts/install-deps.sh installs it)";
     const std::string di = logs + "/lv2-di.wav";
@@ -154,8 +154,8 @@ TEST_F(Installed, TheInstalledLV2BundleRendersAsThePlugInDoes)
     const ProgramRun r = runProgram({ lv2file, "-i", di, "-o", lv2Out, "-c", "1:in_l", "-c", "1:in_r",
         "urn:corvanerudu:tarvex" }, logs, env);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const Audio vst = readAudio(vstOut);
-    const Audio lv2 = readAudio(lv2Out);
+    const Audio vst = readSound(vstOut);
+    const Audio lv2 = readSound(lv2Out);
     ASSERT_EQ(lv2.info.frames, vst.info.frames);
     ASSERT_EQ(lv2.info.channels, 2);
     // Both write 24-bit files from the same float samples; their converters
@@ -168,7 +168,7 @@ TEST_F(Installed, TheInstalledLV2BundleRendersAsThePlugInDoes)
     const ProgramRun preset = runProgram({ lv2file, "-i", di, "-o", logs + "/lv2-lead.wav", "-c", "1:in_l", "-c",
         "1:in_r", "-P", "Saturated Lead", "urn:corvanerudu:tarvex" }, logs, env);
     ASSERT_EQ(preset.exitCode, 0) << preset.out << preset.err;
-    const Audio lead = readAudio(logs + "/lv2-lead.wav");
+    const Audio lead = readSound(logs + "/lv2-lead.wav");
     EXPECT_TRUE(allFinite(lead));
     EXPECT_GT(rms(lead), 1e-3);
 }
@@ -193,7 +193,7 @@ TEST_F(Installed, ManualPagesDocumentTheOptionsThatHelpLists)
     std::vector<std::string> programs = { "tarvex-render", "tarvex-make-di" };
     if (TARVEX_HAS_STANDALONE)
         programs.push_back("tarvex");
-    const std::string groff = programPath("groff");
+    const std::string groff = findProgram("groff");
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
         const ProgramRun help = run({ at("bin/" + program), "--help" });
@@ -222,7 +222,7 @@ TEST_F(Installed, TheDesktopEntryStartsTheStandaloneWithItsIcon)
 {
     if (!TARVEX_HAS_STANDALONE)
         GTEST_SKIP() << "tarvex is not built (no libjack)";
-    const std::string entry = readFile(at("share/applications/tarvex.desktop"));
+    const std::string entry = readBytes(at("share/applications/tarvex.desktop"));
     std::map<std::string, std::string> keys;
     std::istringstream lines(entry);
     std::string line;
@@ -239,7 +239,7 @@ TEST_F(Installed, TheDesktopEntryStartsTheStandaloneWithItsIcon)
     EXPECT_EQ(keys["Categories"], "AudioVideo;Audio;");
     EXPECT_FALSE(keys["Name"].empty());
     EXPECT_FALSE(keys["Comment"].empty());
-    const std::string validate = programPath("desktop-file-validate");
+    const std::string validate = findProgram("desktop-file-validate");
     if (!validate.empty()) {
         const ProgramRun r = run({ validate, at("share/applications/tarvex.desktop") });
         EXPECT_EQ(r.exitCode, 0);

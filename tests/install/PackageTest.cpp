@@ -23,7 +23,7 @@ class Package : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (programPath("dpkg-deb").empty())
+        if (findProgram("dpkg-deb").empty())
             GTEST_SKIP() << "dpkg-deb is needed";
         ASSERT_FALSE(scratch.getPath().empty());
         logs = scratch.getPath();
@@ -93,7 +93,7 @@ protected:
         const ProgramRun r = run({ root + "/usr/bin/tarvex-render", di, out, "--bank",
             root + "/usr/share/tarvex/banks/Factory.json", "--program", "1" });
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const Audio audio = readAudio(out);
+        const Audio audio = readSound(out);
         EXPECT_EQ(audio.info.channels, 2);
         EXPECT_TRUE(allFinite(audio));
         EXPECT_GT(rms(audio), 1e-3);
@@ -102,7 +102,7 @@ protected:
     // Warnings and notes are shown in the log; an error fails.
     void expectNoLintianErrors() const
     {
-        const std::string lintian = programPath("lintian");
+        const std::string lintian = findProgram("lintian");
         if (lintian.empty()) {
             std::cout << "lintian is not installed: not run\n";
             return;

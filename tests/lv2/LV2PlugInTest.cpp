@@ -120,59 +120,9 @@ Stereo renderLv2(const Stereo& in, double rate, int block, const std::vector<Por
     return out;
 }
 
-// The plug-in's own state, as its save() hands it to a host.
-struct SavedProperty
-{
-    std::string value;
-    uint32_t type = 0;
-    int stores = 0;
-};
-
-LV2_State_Status storeProperty(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type,
-                               uint32_t)
-{
-    auto* saved = static_cast<SavedProperty*>(handle);
-    saved->value.assign(static_cast<const char*>(value), size);
-    saved->type = type;
-    ++saved->stores;
-    return LV2_STATE_SUCCESS;
-}
-
 std::string bankText(LV2Instance& lv2)
 {
-    SavedProperty saved;
-    lv2.stateInterface()->save(lv2.instance->lv2_handle, storeProperty, &saved, LV2_STATE_IS_POD, nullptr);
-    // An atom:String with its terminating zero; the text is what comes before it.
-    return saved.value.empty() ? std::string() : std::string(saved.value.c_str());
-}
-
-// A state a host (or a hostile file) hands over, for restore() to retrieve.
-struct OfferedProperty
-{
-    LV2_URID key;
-    std::string value;
-    uint32_t type;
-};
-
-const void* retrieveProperty(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-{
-    auto* offered = static_cast<OfferedProperty*>(handle);
-    if (key != offered->key)
-        return nullptr;
-    *size = offered->value.size();
-    *type = offered->type;
-    *flags = LV2_STATE_IS_POD;
-    return offered->value.data();
-}
-
-LV2_State_Status restoreBank(LV2World& world, LV2Instance& lv2, std::string text, const char* type = LV2_ATOM__String,
-                             bool terminate = true)
-{
-    if (terminate)
-        text.push_back('\0');
-    OfferedProperty offered{ world.urids.map((std::string(pluginURI) + "#bank").c_str()), text,
-                             world.urids.map(type) };
-    return lv2.stateInterface()->restore(lv2.instance->lv2_handle, retrieveProperty, &offered, 0, nullptr);
+    return savedBank(lv2.stateInterface(), lv2.instance->lv2_handle);
 }
 
 // ---- The bundle's description ----
@@ -517,7 +467,8 @@ TEST(LV2State, HostileStateIsRefusedAndTheInstanceKeepsWorking)
         lv2.control("gain") = 3.0f;
         renderLv2(lv2, testSignal(512, 48000.0), 512);
         const std::string before = bankText(lv2);
-        EXPECT_NE(restoreBank(world, lv2, c.text, c.type, c.terminate), LV2_STATE_SUCCESS);
+        EXPECT_NE(restoreBank(lv2.stateInterface(), lv2.instance->lv2_handle, world.urids, c.text, c.type, c.terminate),
+                  LV2_STATE_SUCCESS);
         EXPECT_EQ(bankText(lv2), before);
         LV2Instance fresh(world, 48000.0, 512);
         fresh.control("gain") = 3.0f;
@@ -541,7 +492,7 @@ TEST(LV2State, PortValuesDoNotUndoAProgramLoadedInsideTheCore)
     LV2Instance lv2(world, 48000.0, 512);
     lv2.control("gain") = 8.0f;
     renderLv2(lv2, testSignal(512, 48000.0), 512);
-    ASSERT_EQ(restoreBank(world, lv2, bank), LV2_STATE_SUCCESS);
+    ASSERT_EQ(restoreBank(lv2.stateInterface(), lv2.instance->lv2_handle, world.urids, bank), LV2_STATE_SUCCESS);
     EXPECT_EQ(bankText(lv2), bank);
     renderLv2(lv2, in, 512);
     EXPECT_EQ(bankText(lv2), bank) << "the old port values were applied";

@@ -4,10 +4,12 @@
 // tarvex-render's through the VST plug-in; jalv.gtk3 shows the editor inside
 // its window under an X server and a dummy JACK server of the test's own.
 
-#include "tests/e2e/Processes.h"
 #include "tests/standalone/JackTestSupport.h"
+#include "tests/support/FindProgram.h"
 #include "tests/support/SanitizerRuntime.h"
+#include "tests/support/SoundFile.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,36 +70,11 @@ private:
     bool linked = false;
 };
 
-struct Audio
-{
-    SF_INFO info{};
-    std::vector<float> samples; // interleaved
-};
-
-Audio readAudio(const std::string& path)
-{
-    Audio audio;
-    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info))
-    {
-        audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-        sf_readf_float(file, audio.samples.data(), audio.info.frames);
-        sf_close(file);
-    }
-    return audio;
-}
-
 // Half a second of 32-bit float: a decaying pluck on the left, a chord on the
 // right, loud enough to drive the preamp and quiet enough that no output
 // reaches full scale (lv2file clips what does).
 bool writeInput(const std::string& path, int channels)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
     const int frames = rate / 2;
     std::vector<float> samples;
     for (int i = 0; i < frames; ++i)
@@ -108,9 +85,7 @@ bool writeInput(const std::string& path, int channels)
             samples.push_back(
                 static_cast<float>(0.15 * (std::sin(2.0 * M_PI * 196.0 * t) + std::sin(2.0 * M_PI * 247.0 * t))));
     }
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    sf_close(file);
-    return written;
+    return writeSound(path, rate, channels, samples);
 }
 
 // ---- lv2file ----
@@ -159,7 +134,7 @@ const FileCase fileCases[] = {
 // the two agree sample for sample.
 TEST_P(LV2File, RendersExactlyWhatTarvexRenderRendersThroughTheVST)
 {
-    const std::string lv2file = e2e::findProgram("lv2file");
+    const std::string lv2file = findProgram("lv2file");
     if (lv2file.empty())
         GTEST_SKIP() << "lv2file is not installed (scripts/install-deps.sh installs it)";
     const FileCase& c = GetParam();
@@ -186,7 +161,7 @@ TEST_P(LV2File, RendersExactlyWhatTarvexRenderRendersThroughTheVST)
     render.insert(render.end(), c.render.begin(), c.render.end());
     ASSERT_EQ(folder.run("render", render), 0) << folder.errors("render");
 
-    const Audio lv2 = readAudio(viaLv2), vst = readAudio(viaVst);
+    const Audio lv2 = readSound(viaLv2), vst = readSound(viaVst);
     ASSERT_EQ(lv2.info.channels, 2);
     ASSERT_EQ(vst.info.channels, 2);
     EXPECT_EQ(lv2.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -321,11 +296,11 @@ constexpr int editorHeight = 488;
 
 TEST(Jalv, ShowsTheEditorInItsWindowAndQuitsCleanly)
 {
-    if (e2e::findProgram("jalv.gtk3").empty() || !testing::jackdInstalled() || e2e::findProgram("Xvfb").empty())
+    if (findProgram("jalv.gtk3").empty() || findProgram("jackd").empty() || findProgram("Xvfb").empty())
         GTEST_SKIP() << "jalv.gtk3, jackd and Xvfb are needed (scripts/install-deps.sh installs them)";
     HostFolder folder;
     ASSERT_TRUE(folder.ready());
-    e2e::XServer x(1280, 800);
+    XServer x(1280, 800);
     ASSERT_TRUE(x.running());
     testing::JackServer jack(folder / "jackd.log", rate, 256);
     ASSERT_TRUE(jack.waitUntilReady(std::chrono::seconds(10))) << readBytes(folder / "jackd.log.err");

@@ -4,8 +4,7 @@
 # installed.
 set(_test_properties LABELS lv2hosts TIMEOUT 120)
 find_package(X11 REQUIRED)
-target_sources(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e/Processes.cpp
-               ${CMAKE_SOURCE_DIR}/tests/standalone/JackTestSupport.cpp)
+target_sources(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/standalone/JackTestSupport.cpp)
 target_link_libraries(${_target} PRIVATE PkgConfig::SNDFILE PkgConfig::JACK X11::X11 ${CMAKE_DL_LIBS})
 add_dependencies(${_target} tarvex-render)
 target_compile_definitions(${_target} PRIVATE TARVEX_RENDER="$<TARGET_FILE:tarvex-render>")

@@ -78,8 +78,11 @@ public:
     // One block; true when both channels match their references bit for bit.
     ::testing::AssertionResult block(int frames, uint32_t seed)
     {
-        const auto x = signal(frames, seed, 0.4);
-        const auto y = signal(frames, seed + 1000, 1.5);
+        // The louder channel changes sides, so that either lane can be the one driven off a
+        // table's grid while the other stays on it.
+        const bool louderLeft = seed % 2 != 0;
+        const auto x = signal(frames, seed, louderLeft ? 1.5 : 0.4);
+        const auto y = signal(frames, seed + 1000, louderLeft ? 0.4 : 1.5);
         std::vector<double> l(x.size()), r(y.size()), ml(x.size()), mr(y.size());
         ranInLanes = pair.canRunInLanes();
         pair.renderPair(x.data(), y.data(), l.data(), r.data(), frames);
@@ -163,25 +166,60 @@ TEST_P(TarvexLanePairTest, ChannelsWithDifferentStatesStayExact)
     }
 }
 
-// A preamp on its own runs its steady blocks in both lanes of the vector kernel.
+// A preamp on its own runs the steady stretches of its blocks with its stages paired in
+// vector lanes. Each case drives one preamp through Gain glides, a tone fade, a whole
+// program's worth of changes at once and power off and on, in blocks of every length
+// around the skewed pipeline's depth, loud enough to take the stages off their tables'
+// grids; every block must give the scalar chain's bits.
 TEST(TarvexLanePairMono, MonoBlocksAreTheScalarChainBitForBit)
 {
-    Tarvex blocks("Tarvex", 192000.0f), reference("Tarvex", 192000.0f);
-    uint32_t seed = 300;
-    for (int round = 0; round < 20; ++round)
+    struct Case
     {
-        if (round == 4)
-            for (Tarvex* p : { &blocks, &reference })
-                p->setParameterValue(Tarvex::gain, 0.9f);
-        if (round == 9)
-            for (Tarvex* p : { &blocks, &reference })
-                p->setParameterValue(Tarvex::volume, 0.2f);
-        const int frames = round % 3 == 0 ? 3 : 512;
-        const auto x = signal(frames, seed++, 0.8);
-        std::vector<double> a(x.size()), b(x.size());
-        blocks.processMonoToMono(x.data(), a.data(), frames);
-        renderScalar(reference, x.data(), b.data(), frames);
-        ASSERT_TRUE(sameBits(a, b)) << "round " << round;
+        int factor;
+        std::vector<int> blocks; // lengths, in turn
+        double amplitude;
+    };
+    const Case cases[] = {
+        { 2, { 128, 3, 6, 5, 7, 129 }, 0.8 },
+        { 4, { 256, 1, 257, 4, 64 }, 3.0 },
+        { 8, { 512, 6, 511, 2, 1024 }, 0.8 },
+        { 8, { 7, 33, 5, 1 }, 12.0 },
+    };
+    const float program[] = { 1.0f, 0.7f, 0.2f, 0.9f, 0.1f, 0.6f, 0.8f, 0.4f }; // Power … Volume
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.factor);
+        SCOPED_TRACE(c.amplitude);
+        const float rate = 48000.0f * static_cast<float>(c.factor);
+        Tarvex blocks("Tarvex", rate), reference("Tarvex", rate);
+        const auto both = [&](int index, float value) {
+            blocks.setParameterValue(index, value);
+            reference.setParameterValue(index, value);
+        };
+        uint32_t seed = 300;
+        for (int round = 0; round < 30; ++round)
+        {
+            if (round == 4)
+                both(Tarvex::gain, 0.9f);
+            if (round == 9)
+                both(Tarvex::volume, 0.2f);
+            if (round == 14)
+                for (int index = 0; index < Tarvex::numParameters; ++index)
+                    both(index, program[index]);
+            if (round == 20)
+                both(Tarvex::power, 0.0f);
+            if (round == 22)
+                both(Tarvex::power, 1.0f);
+            const int frames = c.blocks[static_cast<size_t>(round) % c.blocks.size()];
+            const auto x = signal(frames, seed++, c.amplitude);
+            std::vector<double> a(x), b(x.size());
+            if (round % 2 == 0)
+                blocks.processMonoToMono(x.data(), a.data(), frames);
+            else
+                blocks.processMonoToMono(a.data(), a.data(), frames); // in place
+            renderScalar(reference, x.data(), b.data(), frames);
+            ASSERT_TRUE(sameBits(a, b)) << "round " << round;
+        }
     }
 }
 

@@ -2,11 +2,11 @@
 #include "gui/DefaultGUIWrapper.h"
 #include "gui/GUIWrapperParameterBinder.h"
 #include "gui/OptionMenu.h"
-#include "gui/TarvexParameterBinder.h"
 #include "gui/ViewContainer.h"
 #include "gui/kit/CFrame.h"
 #include "product/TarvexApplication.h"
-#include "product/TarvexEditor.h"
+#include "product/editor/TarvexEditor.h"
+#include "product/editor/TarvexParameterBinder.h"
 #include "tests/gui/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -112,24 +112,6 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
     return exited;
 }
 
-bool jackdInstalled()
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size())
-    {
-        const size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!folder.empty() && access((folder + "/jackd").c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    return false;
-}
-
 JackServer::JackServer(const std::string& logPath, int rate, int period)
 {
     static std::atomic<int> count{ 0 };

@@ -44,9 +44,6 @@ private:
     int code = -1;
 };
 
-// Whether jackd is on the PATH.
-bool jackdInstalled();
-
 // jackd -n NAME -d dummy -r RATE -p PERIOD under a name of its own, so tests
 // never meet each other's server or the user's.
 class JackServer

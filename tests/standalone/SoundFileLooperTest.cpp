@@ -1,4 +1,6 @@
 #include "standalone/SoundFileLooper.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +23,15 @@ class SoundFileLooperTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-looper-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        dir = scratch.getPath();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // Interleaved frames as a float WAV.
     std::string write(const std::string& name, int rate, int channels, const std::vector<float>& samples) const
     {
         const std::string path = dir + "/" + name;
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        if (file != nullptr)
-        {
-            sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
-            sf_close(file);
-        }
+        EXPECT_TRUE(test::writeSound(path, rate, channels, samples)) << sf_strerror(nullptr);
         return path;
     }
 
@@ -53,6 +43,7 @@ protected:
         return samples;
     }
 
+    test::ScratchFolder scratch;
     std::string dir;
 };
 

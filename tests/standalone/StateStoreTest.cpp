@@ -2,6 +2,7 @@
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@
 
 namespace tarvex {
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string stateOf(AudioApplicationCore& core)
 {
@@ -48,14 +37,11 @@ class StateStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-state-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        root = scratch.getPath();
         folder = root + "/config/tarvex";
         path = folder + "/state.json";
     }
-
-    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 
     void makeFolder() const { ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0); }
 
@@ -72,6 +58,7 @@ protected:
         return names;
     }
 
+    test::ScratchFolder scratch;
     std::string root, folder, path;
 };
 
@@ -90,7 +77,7 @@ TEST_F(StateStoreTest, SaveCreatesTheFoldersAndWritesThePluginChunk)
     core.setParameterValue(TarvexApplicationCore::Gain, 0.82f);
     StateStore store(path);
     ASSERT_TRUE(store.save(core).isOK());
-    EXPECT_EQ(readFile(path), stateOf(core));
+    EXPECT_EQ(test::readBytes(path), stateOf(core));
     // Nothing but the file: no temporary left behind.
     EXPECT_EQ(folderEntries(), std::set<std::string>{ "state.json" });
 }
@@ -145,7 +132,7 @@ class CorruptStateTest : public StateStoreTest, public ::testing::WithParamInter
 TEST_P(CorruptStateTest, IsSetAsideWithOneLineAndTheDefaultsLoad)
 {
     makeFolder();
-    writeFile(path, GetParam().bytes);
+    test::writeBytes(path, GetParam().bytes);
     TarvexApplicationCore core;
     core.setParameterValue(TarvexApplicationCore::Gain, 0.5f);
     StateStore store(path);
@@ -163,12 +150,12 @@ TEST_P(CorruptStateTest, IsSetAsideWithOneLineAndTheDefaultsLoad)
     const std::string aside = *entries.begin();
     EXPECT_EQ(aside.rfind("state.json.corrupt-", 0), 0u) << aside;
     EXPECT_NE(message.find(folder + "/" + aside), std::string::npos) << message;
-    EXPECT_EQ(readFile(folder + "/" + aside), GetParam().bytes);
+    EXPECT_EQ(test::readBytes(folder + "/" + aside), GetParam().bytes);
 
     // The next save writes a good state beside it.
     ASSERT_TRUE(store.save(core).isOK());
     EXPECT_EQ(folderEntries().size(), 2u);
-    EXPECT_EQ(readFile(folder + "/" + aside), GetParam().bytes);
+    EXPECT_EQ(test::readBytes(folder + "/" + aside), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorruptStateTest,
@@ -183,13 +170,13 @@ TEST_F(StateStoreTest, ASecondCorruptFileDoesNotReplaceTheFirst)
     makeFolder();
     StateStore store(path);
     TarvexApplicationCore core;
-    writeFile(path, "first");
+    test::writeBytes(path, "first");
     EXPECT_FALSE(store.load(core).isOK());
-    writeFile(path, "second");
+    test::writeBytes(path, "second");
     EXPECT_FALSE(store.load(core).isOK());
     std::set<std::string> kept;
     for (const std::string& name : folderEntries())
-        kept.insert(readFile(folder + "/" + name));
+        kept.insert(test::readBytes(folder + "/" + name));
     EXPECT_EQ(kept, (std::set<std::string>{ "first", "second" }));
 }
 
@@ -220,7 +207,7 @@ TEST_F(StateStoreTest, ALinkedStateFileStaysALink)
 {
     makeFolder();
     const std::string target = root + "/dotfiles-state.json";
-    writeFile(target, "{}");
+    test::writeBytes(target, "{}");
     ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
     TarvexApplicationCore core;
     core.setParameterValue(TarvexApplicationCore::Gain, 0.7f);
@@ -228,7 +215,7 @@ TEST_F(StateStoreTest, ALinkedStateFileStaysALink)
     struct stat info;
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(readFile(target), stateOf(core));
+    EXPECT_EQ(test::readBytes(target), stateOf(core));
 }
 
 struct Environment

@@ -3,8 +3,11 @@
 // result of tarvex-render on the same signal.
 
 #include "JackTestSupport.h"
-#include "tests/gui/xvfb/XvfbServer.h"
+#include "tests/support/FindProgram.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SoundFile.h"
 #include "tests/support/TestLength.h"
+#include "tests/support/XServer.h"
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
@@ -42,12 +45,6 @@ constexpr double toneAmplitude = 0.1;   // volts, a guitar's DI level
 constexpr int settleFrames = rate / 2;  // past the chain's settling and the resamplers'
 const milliseconds deadline = seconds(10);
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<double> tone(int fileRate, double seconds)
 {
     std::vector<double> samples(static_cast<size_t>(fileRate * seconds));
@@ -56,31 +53,13 @@ std::vector<double> tone(int fileRate, double seconds)
     return samples;
 }
 
-void writeMono(const std::string& path, int fileRate, const std::vector<double>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = fileRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
-
 // One channel of an interleaved file.
 std::vector<float> readChannel(const std::string& path, int channel)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        return {};
-    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(file, all.data(), info.frames);
-    sf_close(file);
+    const test::Audio audio = test::readSound(path);
     std::vector<float> samples;
-    for (sf_count_t i = 0; i < info.frames; ++i)
-        samples.push_back(all[static_cast<size_t>(i * info.channels + channel)]);
+    for (sf_count_t i = 0; i < audio.info.frames; ++i)
+        samples.push_back(static_cast<float>(audio.at(i, channel)));
     return samples;
 }
 
@@ -118,7 +97,7 @@ std::vector<std::string> lines(const std::string& text)
 // The Gain of the current program in a saved state, or -1 when it does not load.
 float savedGain(const std::string& path)
 {
-    const std::string text = readText(path);
+    const std::string text = test::readBytes(path);
     HeapBlock<char> bytes(static_cast<int64_t>(text.size()));
     std::memcpy(bytes.getData(), text.data(), text.size());
     TarvexApplicationCore core;
@@ -132,22 +111,19 @@ class TarvexLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!jackdInstalled())
+        if (test::findProgram("jackd").empty())
             GTEST_SKIP() << "jackd is not installed (scripts/install-deps.sh installs jackd2)";
-        char pattern[] = "/tmp/tarvex-live-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        dir = scratch.getPath();
         statePath = dir + "/config/tarvex/state.json";
         server.reset(new JackServer(dir + "/jackd.log", rate, period));
-        ASSERT_TRUE(server->waitUntilReady(deadline)) << readText(dir + "/jackd.log");
+        ASSERT_TRUE(server->waitUntilReady(deadline)) << test::readBytes(dir + "/jackd.log");
     }
 
     void TearDown() override
     {
         runs.clear();
         server.reset();
-        if (!dir.empty())
-            std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     // tarvex --no-gui --no-connect with the test's server and config folder;
@@ -171,8 +147,8 @@ protected:
                                            base + ".out", base + ".err"));
         return *runs.back();
     }
-    std::string outputOf(size_t run) const { return readText(dir + "/tarvex-" + std::to_string(run) + ".out"); }
-    std::string errorsOf(size_t run) const { return readText(dir + "/tarvex-" + std::to_string(run) + ".err"); }
+    std::string outputOf(size_t run) const { return test::readBytes(dir + "/tarvex-" + std::to_string(run) + ".out"); }
+    std::string errorsOf(size_t run) const { return test::readBytes(dir + "/tarvex-" + std::to_string(run) + ".err"); }
 
     // Ports of an inactive client refuse connections, so this also waits
     // until tarvex runs (and catches its signals).
@@ -202,12 +178,12 @@ protected:
     {
         const std::string in = dir + "/tone.wav";
         const std::string out = dir + "/rendered.wav";
-        writeMono(in, rate, tone(rate, 1.6));
+        EXPECT_TRUE(test::writeSound(in, rate, 1, tone(rate, 1.6))) << sf_strerror(nullptr);
         std::vector<std::string> arguments = { TARVEX_RENDER, in, out, "--plugin", TARVEX_PLUGIN };
         arguments.insert(arguments.end(), settings.begin(), settings.end());
         ChildProcess render(arguments, {}, dir + "/render.out", dir + "/render.err");
         EXPECT_TRUE(render.waitForExit(seconds(60)));
-        EXPECT_EQ(render.exitCode(), 0) << readText(dir + "/render.err");
+        EXPECT_EQ(render.exitCode(), 0) << test::readBytes(dir + "/render.err");
         std::vector<double> levels;
         for (int c = 0; c < 2; ++c)
             levels.push_back(rmsDecibels(readChannel(out, c), settleFrames, rate));
@@ -237,6 +213,7 @@ protected:
         }
     }
 
+    test::ScratchFolder scratch;
     std::string dir, statePath;
     std::unique_ptr<JackServer> server;
     std::vector<std::unique_ptr<ChildProcess>> runs;
@@ -280,7 +257,7 @@ TEST_P(TarvexWiring, ConnectsItsPortsAsAsked)
     SineSource source(server->getName(), toneFrequency, toneAmplitude);
     StereoRecorder recorder(server->getName(), 1);
     ASSERT_NE(recorder.getClient(), nullptr);
-    writeMono(dir + "/tone.wav", rate, tone(rate, 0.1));
+    ASSERT_TRUE(test::writeSound(dir + "/tone.wav", rate, 1, tone(rate, 0.1))) << sf_strerror(nullptr);
     std::vector<std::string> arguments = w.arguments;
     for (std::string& argument : arguments)
         if (argument.rfind("@dir@", 0) == 0)
@@ -342,7 +319,7 @@ TEST_F(TarvexLive, FollowsABlockSizeChange)
 {
     const std::vector<double> rendered = renderedLevels();
     const std::string played = dir + "/tone-loop.wav";
-    writeMono(played, rate, tone(rate, 1.0));
+    ASSERT_TRUE(test::writeSound(played, rate, 1, tone(rate, 1.0))) << sf_strerror(nullptr);
     StereoRecorder recorder(server->getName(), rate);
     ASSERT_NE(recorder.getClient(), nullptr);
     ChildProcess& tarvex = startTarvex({ "--play", played });
@@ -363,7 +340,7 @@ TEST_F(TarvexLive, PlaysALoopedFileConvertedToTheServerRate)
     const std::vector<double> rendered = renderedLevels();
     // One second at 44.1 kHz holds a whole number of the tone's periods, so the loop is seamless.
     const std::string played = dir + "/tone-44100.wav";
-    writeMono(played, 44100, tone(44100, 1.0));
+    ASSERT_TRUE(test::writeSound(played, 44100, 1, tone(44100, 1.0))) << sf_strerror(nullptr);
     StereoRecorder recorder(server->getName(), rate);
     ASSERT_NE(recorder.getClient(), nullptr);
     ChildProcess& tarvex = startTarvex({ "--play", played });
@@ -438,12 +415,12 @@ TEST_F(TarvexLive, SigtermSavesTheStateAndTheNextStartRestoresIt)
 {
     // A bank whose program has Gain 8.2, written by the plug-in through tarvex-render.
     const std::string bank = dir + "/bank.json";
-    writeMono(dir + "/short.wav", rate, tone(rate, 0.01));
+    ASSERT_TRUE(test::writeSound(dir + "/short.wav", rate, 1, tone(rate, 0.01))) << sf_strerror(nullptr);
     ChildProcess render({ TARVEX_RENDER, dir + "/short.wav", dir + "/short-out.wav", "--plugin", TARVEX_PLUGIN,
                           "--set", "Gain=8.2", "--save-bank", bank },
                         {}, dir + "/render.out", dir + "/render.err");
     ASSERT_TRUE(render.waitForExit(seconds(60)));
-    ASSERT_EQ(render.exitCode(), 0) << readText(dir + "/render.err");
+    ASSERT_EQ(render.exitCode(), 0) << test::readBytes(dir + "/render.err");
 
     ChildProcess& first = startTarvex({ "--bank", bank });
     waitUntilRunning();
@@ -462,9 +439,9 @@ TEST_F(TarvexLive, SigtermSavesTheStateAndTheNextStartRestoresIt)
 // "Tarvex", while the audio runs; SIGTERM still ends it cleanly and saves.
 TEST_F(TarvexLive, TheEditorOpensInAWindowOfItsOwn)
 {
-    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+    if (test::findProgram("Xvfb").empty() || test::findProgram("xdotool").empty())
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
-    testing::XvfbServer xvfb;
+    test::XServer xvfb(1700, 900);
     ASSERT_FALSE(xvfb.getDisplay().empty());
 
     ChildProcess& tarvex = startTarvex({}, false, true);
@@ -494,9 +471,9 @@ std::string commandOutput(const std::string& command)
 // once and keeps the choice beside the state file, which stays as it was.
 TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
 {
-    if (!testing::inPath("Xvfb") || !testing::inPath("xdotool"))
+    if (test::findProgram("Xvfb").empty() || test::findProgram("xdotool").empty())
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/install-deps.sh installs them)";
-    testing::XvfbServer xvfb;
+    test::XServer xvfb(1700, 900);
     ASSERT_FALSE(xvfb.getDisplay().empty());
 
     ChildProcess& tarvex = startTarvex({}, false, true);
@@ -519,7 +496,7 @@ TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
     }
     EXPECT_NE(now.find("Geometry: 1272x976"), std::string::npos) << now;
     terminate(tarvex);
-    EXPECT_EQ(readText(dir + "/config/tarvex/editor-scale"), "200\n");
+    EXPECT_EQ(test::readBytes(dir + "/config/tarvex/editor-scale"), "200\n");
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f) << "the state file is tarvex's as before";
     EXPECT_EQ(errorsOf(0), "");
 
@@ -548,7 +525,7 @@ TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)
     const size_t at = warning[0].find(statePath + ".corrupt-");
     ASSERT_NE(at, std::string::npos) << warning[0];
     const std::string aside = warning[0].substr(at, warning[0].find(' ', at) - at);
-    EXPECT_EQ(readText(aside), corrupt);
+    EXPECT_EQ(test::readBytes(aside), corrupt);
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
 }
 
@@ -568,9 +545,9 @@ TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
 // at start-up stays where it is.
 TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
 {
-    char pattern[] = "/tmp/tarvex-noserver-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string dir = scratch.getPath();
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/config/tarvex'").c_str()), 0);
     std::ofstream(dir + "/config/tarvex/state.json") << "not a state";
     {
@@ -581,12 +558,11 @@ TEST(TarvexWithoutServer, SaysHowToStartOneInOneLineAndTouchesNothing)
         ASSERT_TRUE(tarvex.waitForExit(deadline));
         EXPECT_NE(tarvex.exitCode(), 0);
     }
-    EXPECT_EQ(readText(dir + "/err"),
+    EXPECT_EQ(test::readBytes(dir + "/err"),
               "tarvex: no JACK server is running; start one (jackd -d alsa, or install pipewire-jack)\n");
-    EXPECT_EQ(readText(dir + "/out"), "");
-    EXPECT_EQ(readText(dir + "/config/tarvex/state.json"), "not a state");
+    EXPECT_EQ(test::readBytes(dir + "/out"), "");
+    EXPECT_EQ(test::readBytes(dir + "/config/tarvex/state.json"), "not a state");
     EXPECT_EQ(std::system(("test $(ls '" + dir + "/config/tarvex' | wc -l) -eq 1").c_str()), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 // its folder, the plug-in by its URI, and instances are driven through their
 // ports, the state extension and presets only.
 
+#include "tests/support/LV2State.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,33 +22,6 @@
 #include <vector>
 
 namespace tarvex::test {
-
-// URIs to numbers and back, for one world.
-class UridTable {
-public:
-    UridTable()
-    {
-        mapFeature = { this, &UridTable::mapUri };
-        unmapFeature = { this, &UridTable::unmapUri };
-    }
-    LV2_URID map(const char* uri)
-    {
-        auto found = ids.find(uri);
-        if (found != ids.end())
-            return found->second;
-        uris.push_back(uri);
-        return ids[uri] = static_cast<LV2_URID>(uris.size());
-    }
-    const char* unmap(LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
-    LV2_URID_Map mapFeature;
-    LV2_URID_Unmap unmapFeature;
-
-private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridTable*>(h)->map(uri); }
-    static const char* unmapUri(LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridTable*>(h)->unmap(id); }
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-};
 
 // The world with the bundle loaded, and the plug-in found in it.
 class LV2World {

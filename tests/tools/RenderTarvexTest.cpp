@@ -1,6 +1,7 @@
 // tarvex-render end to end with the real plug-in, Tarvex.so, on generated files.
 
-#include "tests/support/ScratchFolder.h"
+#include "RenderFolders.h"
+#include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,58 +21,11 @@
 #include <string>
 #include <vector>
 
+namespace tarvex::test {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 48000;
-
-struct Audio {
-    SF_INFO info{};
-    std::vector<double> samples; // interleaved
-};
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string shellQuote(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Audio readAudio(const std::string& path)
-{
-    Audio audio;
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-    if (!file)
-        return audio;
-    audio.samples.resize(static_cast<std::size_t>(audio.info.frames * audio.info.channels));
-    sf_readf_double(file, audio.samples.data(), audio.info.frames);
-    sf_close(file);
-    return audio;
-}
-
-void writeMonoFloat(const std::string& path, const std::vector<double>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_writef_double(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
 
 std::vector<double> tone(double frequency, double amplitude, int frames)
 {
@@ -93,50 +47,18 @@ double rms(const Audio& audio, int channel, long skip)
     return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
-class TarvexRender : public ::testing::Test {
+class TarvexRender : public RenderFolders {
 protected:
-    void SetUp() override
+    ProgramRun render(const std::vector<std::string>& arguments) const
     {
-        ASSERT_FALSE(scratch.getPath().empty());
-        ASSERT_FALSE(logFolder.getPath().empty());
-        dir = scratch.getPath();
-        logs = logFolder.getPath();
+        return RenderFolders::render(arguments, TARVEX_PLUGIN);
     }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    // Temporary files of the tools start with a dot, so they are listed too.
-    std::set<std::string> files() const { return scratch.entries(); }
-
-    ToolRun run(const std::string& program, const std::vector<std::string>& arguments) const
-    {
-        std::string command = shellQuote(program);
-        for (const std::string& argument : arguments)
-            command += " " + shellQuote(argument);
-        command += " >" + shellQuote(logs + "/out") + " 2>" + shellQuote(logs + "/err") + " </dev/null";
-        ToolRun result;
-        int status = system(command.c_str());
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readText(logs + "/out");
-        result.err = readText(logs + "/err");
-        return result;
-    }
-
-    ToolRun render(std::vector<std::string> arguments) const
-    {
-        arguments.push_back("--plugin");
-        arguments.push_back(TARVEX_PLUGIN);
-        return run(TARVEX_RENDER, arguments);
-    }
-
-    tarvex::test::ScratchFolder scratch, logFolder;
-    std::string dir, logs;
 };
 
 TEST_F(TarvexRender, DIComesOutFiniteOfTheSameLengthAndShaped)
 {
     ASSERT_EQ(run(TARVEX_MAKE_DI, {path("di.wav"), "--seconds", "1"}).exitCode, 0);
-    const Audio in = readAudio(path("di.wav"));
+    const Audio in = readSound(path("di.wav"));
     ASSERT_GT(in.info.frames, 0);
 
     for (const char* precision : {"", "--double"}) {
@@ -144,9 +66,9 @@ TEST_F(TarvexRender, DIComesOutFiniteOfTheSameLengthAndShaped)
         std::vector<std::string> arguments{path("di.wav"), path("out.wav"), "--set", "Gain=8", "--block", "700"};
         if (*precision)
             arguments.push_back(precision);
-        ToolRun result = render(arguments);
+        ProgramRun result = render(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        const Audio out = readAudio(path("out.wav"));
+        const Audio out = readSound(path("out.wav"));
         ASSERT_EQ(out.info.frames, in.info.frames);
         ASSERT_EQ(out.info.channels, 2);
         double difference = 0.0;
@@ -173,15 +95,15 @@ TEST_F(TarvexRender, PowerOffPassesToneBelow10kHzAtTheTwoLevelFactors)
     for (const BypassCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.frequency) + " Hz, levels " + std::to_string(c.inputLevel) + " and "
                      + std::to_string(c.outputLevel));
-        writeMonoFloat(path("tone.wav"), tone(c.frequency, 0.2, kRate / 4));
+        ASSERT_TRUE(writeSound(path("tone.wav"), kRate, 1, tone(c.frequency, 0.2, kRate / 4))) << sf_strerror(nullptr);
         for (const char* oversampling : {"2x", "8x"}) {
-            ToolRun result = render({path("tone.wav"), path("out.wav"), "--set", "Power=Off", "--set",
+            ProgramRun result = render({path("tone.wav"), path("out.wav"), "--set", "Power=Off", "--set",
                                  "Input level=" + std::to_string(c.inputLevel), "--set",
                                  "Output level=" + std::to_string(c.outputLevel), "--set",
                                  std::string("Oversampling=") + oversampling});
             ASSERT_EQ(result.exitCode, 0) << result.err;
-            const Audio in = readAudio(path("tone.wav"));
-            const Audio out = readAudio(path("out.wav"));
+            const Audio in = readSound(path("tone.wav"));
+            const Audio out = readSound(path("out.wav"));
             ASSERT_EQ(out.info.frames, in.info.frames);
             const double expected = 20.0 * std::log10(c.inputLevel * c.outputLevel);
             const double measured = 20.0 * std::log10(rms(out, 0, 2000) / rms(in, 0, 2000));
@@ -193,10 +115,10 @@ TEST_F(TarvexRender, PowerOffPassesToneBelow10kHzAtTheTwoLevelFactors)
 TEST_F(TarvexRender, SavedBankRestoresTheSameSound)
 {
     ASSERT_EQ(run(TARVEX_MAKE_DI, {path("di.wav"), "--seconds", "0.5"}).exitCode, 0);
-    ToolRun result = render({path("di.wav"), path("set.wav"), "--set", "Gain=9", "--set", "Treble=7", "--set", "Shape=On",
+    ProgramRun result = render({path("di.wav"), path("set.wav"), "--set", "Gain=9", "--set", "Treble=7", "--set", "Shape=On",
                          "--save-bank", path("bank.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string bank = readText(path("bank.json"));
+    const std::string bank = readBytes(path("bank.json"));
     ASSERT_FALSE(bank.empty());
     EXPECT_EQ(bank.front(), '{');
     EXPECT_NE(bank.find("\"Treble\""), std::string::npos) << bank;
@@ -204,14 +126,14 @@ TEST_F(TarvexRender, SavedBankRestoresTheSameSound)
     result = render({path("di.wav"), path("loaded.wav"), "--bank", path("bank.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(render({path("di.wav"), path("default.wav")}).exitCode, 0);
-    const Audio set = readAudio(path("set.wav"));
-    EXPECT_EQ(readAudio(path("loaded.wav")).samples, set.samples);
-    EXPECT_NE(readAudio(path("default.wav")).samples, set.samples);
+    const Audio set = readSound(path("set.wav"));
+    EXPECT_EQ(readSound(path("loaded.wav")).samples, set.samples);
+    EXPECT_NE(readSound(path("default.wav")).samples, set.samples);
 }
 
 TEST_F(TarvexRender, ListShowsTheFullNamesAndRanges)
 {
-    ToolRun result = run(TARVEX_RENDER, {"--list", "--plugin", TARVEX_PLUGIN});
+    ProgramRun result = run(TARVEX_RENDER, {"--list", "--plugin", TARVEX_PLUGIN});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string& list = result.out;
     for (const char* expected : {"Input level", "1.00 x", "0 to 2 x", "Oversampling", "2x | 4x | 8x", "Output level",
@@ -222,7 +144,7 @@ TEST_F(TarvexRender, ListShowsTheFullNamesAndRanges)
 
 TEST_F(TarvexRender, MistakesFailWithTheirReasonAndLeaveNoFile)
 {
-    writeMonoFloat(path("tone.wav"), tone(440.0, 0.2, 2000));
+    ASSERT_TRUE(writeSound(path("tone.wav"), kRate, 1, tone(440.0, 0.2, 2000))) << sf_strerror(nullptr);
     std::ofstream(path("not-json.json")) << "this is no bank";
     std::ofstream(path("empty-bank.json")) << "{ \"Name\" : \"Empty\", \"Programs\" : [] }";
     const std::set<std::string> before = files();
@@ -240,7 +162,7 @@ TEST_F(TarvexRender, MistakesFailWithTheirReasonAndLeaveNoFile)
         {{path("tone.wav"), out, "--program", "1"}, "program 1 does not exist"},
     };
     for (const Case& c : cases) {
-        ToolRun result = render(c.arguments);
+        ProgramRun result = render(c.arguments);
         SCOPED_TRACE(c.arguments[3]);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -249,3 +171,4 @@ TEST_F(TarvexRender, MistakesFailWithTheirReasonAndLeaveNoFile)
 }
 
 } // namespace
+} // namespace tarvex::test

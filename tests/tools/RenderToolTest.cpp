@@ -1,7 +1,8 @@
 // tarvex-render end to end with the test plug-in (gain in dB, Mode, Polarity switch,
 // 7 samples of latency), and the demo DI generator.
 
-#include "tests/support/ScratchFolder.h"
+#include "RenderFolders.h"
+#include "tests/support/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -22,70 +23,14 @@
 #include <string>
 #include <vector>
 
+namespace tarvex::test {
 namespace {
 
-struct Audio {
-    SF_INFO info{};
-    std::vector<double> samples; // interleaved
-    double at(long frame, int channel) const
-    {
-        return samples[static_cast<std::size_t>(frame * info.channels + channel)];
-    }
-};
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-class RenderTool : public ::testing::Test {
+class RenderTool : public RenderFolders {
 protected:
-    void SetUp() override
+    ProgramRun render(const std::vector<std::string>& arguments) const
     {
-        ASSERT_FALSE(scratch.getPath().empty());
-        ASSERT_FALSE(logFolder.getPath().empty());
-        dir = scratch.getPath();
-        logs = logFolder.getPath();
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    // Temporary files of the tools start with a dot, so they are listed too.
-    std::set<std::string> files() const { return scratch.entries(); }
-
-    static RunResult run(const std::string& program, const std::vector<std::string>& arguments, const std::string& logs)
-    {
-        std::string command = shellQuoted(program);
-        for (const std::string& argument : arguments)
-            command += " " + shellQuoted(argument);
-        command += " >" + shellQuoted(logs + "/out") + " 2>" + shellQuoted(logs + "/err") + " </dev/null";
-        RunResult result;
-        int status = system(command.c_str());
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readText(logs + "/out");
-        result.err = readText(logs + "/err");
-        return result;
-    }
-
-    RunResult render(std::vector<std::string> arguments)
-    {
-        arguments.push_back("--plugin");
-        arguments.push_back(TARVEX_TEST_PLUGIN);
-        return run(TARVEX_RENDER, arguments, logs);
+        return RenderFolders::render(arguments, TARVEX_TEST_PLUGIN);
     }
 
     // A deterministic test signal, different in each channel, not a multiple of any block.
@@ -104,24 +49,9 @@ protected:
 
     static void write(const std::string& path, Audio& audio)
     {
-        SF_INFO info = audio.info;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        sf_writef_double(file, audio.samples.data(), audio.info.frames);
-        sf_close(file);
-        audio = read(path); // what the renderer will see, after quantisation
-    }
-
-    static Audio read(const std::string& path)
-    {
-        Audio audio;
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
-        if (!file)
-            return audio;
-        audio.samples.resize(static_cast<std::size_t>(audio.info.frames * audio.info.channels));
-        sf_readf_double(file, audio.samples.data(), audio.info.frames);
-        sf_close(file);
-        return audio;
+        ASSERT_TRUE(writeSound(path, audio.info.samplerate, audio.info.channels, audio.samples, audio.info.format))
+            << sf_strerror(nullptr);
+        audio = readSound(path); // what the renderer will see, after quantisation
     }
 
     // out = gain × in, channel by channel (a mono input feeding both outputs).
@@ -133,9 +63,6 @@ protected:
                 ASSERT_NEAR(out.at(i, c), gain * in.at(i, std::min(c, in.info.channels - 1)), tolerance)
                     << "frame " << i << " channel " << c;
     }
-
-    tarvex::test::ScratchFolder scratch, logFolder;
-    std::string dir, logs;
 };
 
 double dB(double gain)
@@ -159,11 +86,11 @@ TEST_P(RenderFormats, OutputKeepsFormatRateAndLengthAndIsAligned)
     Audio in = testSignal(c.format, c.channels, c.rate);
     write(path(std::string("in.") + c.name), in);
     std::string output = path(std::string("out.") + c.name);
-    RunResult result = render({path(std::string("in.") + c.name), output, "--set", "Output gain=-6"});
+    ProgramRun result = render({path(std::string("in.") + c.name), output, "--set", "Output gain=-6"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("dBFS"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("real time"), std::string::npos) << result.out;
-    Audio out = read(output);
+    Audio out = readSound(output);
     EXPECT_EQ(out.info.format, c.format);
     EXPECT_EQ(out.info.samplerate, c.rate);
     EXPECT_EQ(out.info.channels, 2) << "mono in, stereo out";
@@ -201,11 +128,11 @@ TEST_F(RenderTool, ValuesAreNumbersOnTheParameterScaleOrItsChoicesInAnyCase)
             arguments.push_back("--set");
             arguments.push_back(setting);
         }
-        RunResult result = render(arguments);
+        ProgramRun result = render(arguments);
         ASSERT_EQ(result.exitCode, 0) << c.settings[0] << ": " << result.err;
         // The display shows two decimals: a value between them lands within half a step.
         SCOPED_TRACE(c.settings[0]);
-        expectScaled(in, read(path("out.wav")), c.gain, 2e-4);
+        expectScaled(in, readSound(path("out.wav")), c.gain, 2e-4);
     }
 }
 
@@ -214,13 +141,13 @@ TEST_F(RenderTool, BlockSizesAndDoublePrecisionGiveTheSameOutput)
     Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100);
     write(path("in.wav"), in);
     ASSERT_EQ(render({path("in.wav"), path("reference.wav")}).exitCode, 0);
-    Audio reference = read(path("reference.wav"));
+    Audio reference = readSound(path("reference.wav"));
     for (std::vector<std::string> options : {std::vector<std::string>{"--block", "1"}, {"--block", "1000"},
                                              {"--block", "65536"}, {"--double"}, {"--double", "--block", "7"}}) {
         options.insert(options.begin(), {path("in.wav"), path("out.wav")});
-        RunResult result = render(options);
+        ProgramRun result = render(options);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        Audio out = read(path("out.wav"));
+        Audio out = readSound(path("out.wav"));
         ASSERT_EQ(out.samples.size(), reference.samples.size());
         for (std::size_t i = 0; i < out.samples.size(); ++i)
             ASSERT_NEAR(out.samples[i], reference.samples[i], 1e-7) << options[2] << " sample " << i;
@@ -231,11 +158,11 @@ TEST_F(RenderTool, MonoInputUsesMonoRoutingAndMonoOutWritesOneChannel)
 {
     Audio mono = testSignal(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000);
     write(path("mono.wav"), mono);
-    RunResult result = render({path("mono.wav"), path("out.wav"), "--save-bank", path("bank.txt")});
+    ProgramRun result = render({path("mono.wav"), path("out.wav"), "--save-bank", path("bank.txt")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(read(path("out.wav")).info.channels, 2);
+    EXPECT_EQ(readSound(path("out.wav")).info.channels, 2);
     // Bank text: "current 0", then "0 gain mode polarity".
-    std::istringstream bank(readText(path("bank.txt")));
+    std::istringstream bank(readBytes(path("bank.txt")));
     std::string word;
     int current = -1, number = -1;
     double gain = 0, mode = 1;
@@ -245,14 +172,14 @@ TEST_F(RenderTool, MonoInputUsesMonoRoutingAndMonoOutWritesOneChannel)
 
     result = render({path("mono.wav"), path("mono-out.wav"), "--mono-out"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    Audio out = read(path("mono-out.wav"));
+    Audio out = readSound(path("mono-out.wav"));
     EXPECT_EQ(out.info.channels, 1);
     expectScaled(mono, out, 1.0, 1e-6);
 
     Audio stereo = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
     write(path("stereo.wav"), stereo);
     ASSERT_EQ(render({path("stereo.wav"), path("mix.wav"), "--mono-out"}).exitCode, 0);
-    Audio mix = read(path("mix.wav"));
+    Audio mix = readSound(path("mix.wav"));
     ASSERT_EQ(mix.info.channels, 1);
     for (long i = 0; i < stereo.info.frames; ++i)
         ASSERT_NEAR(mix.at(i, 0), 0.5 * (stereo.at(i, 0) + stereo.at(i, 1)), 1e-6) << i;
@@ -264,17 +191,17 @@ TEST_F(RenderTool, BankAndProgramAreAppliedBeforeRendering)
     write(path("in.wav"), in);
     std::ofstream(path("bank.txt")) << "current 0\n0 0.5 1 0\n1 0.25 1 1\n";
     ASSERT_EQ(render({path("in.wav"), path("out.wav"), "--bank", path("bank.txt")}).exitCode, 0);
-    expectScaled(in, read(path("out.wav")), dB(-6.0), 1e-6);
-    RunResult result = render({path("in.wav"), path("out.wav"), "--bank", path("bank.txt"), "--program", "1",
+    expectScaled(in, readSound(path("out.wav")), dB(-6.0), 1e-6);
+    ProgramRun result = render({path("in.wav"), path("out.wav"), "--bank", path("bank.txt"), "--program", "1",
                                "--save-bank", path("saved.txt")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    expectScaled(in, read(path("out.wav")), -dB(-15.0), 1e-6);
-    EXPECT_EQ(readText(path("saved.txt")), "current 1\n0 0.5 1 0\n1 0.25 1 1\n");
+    expectScaled(in, readSound(path("out.wav")), -dB(-15.0), 1e-6);
+    EXPECT_EQ(readBytes(path("saved.txt")), "current 1\n0 0.5 1 0\n1 0.25 1 1\n");
 }
 
 TEST_F(RenderTool, ListShowsEveryParameterWithItsValueAndRangeOrChoices)
 {
-    RunResult result = run(TARVEX_RENDER, {"--list", "--plugin", TARVEX_TEST_PLUGIN}, logs);
+    ProgramRun result = run(TARVEX_RENDER, {"--list", "--plugin", TARVEX_TEST_PLUGIN});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);
     std::vector<std::string> rows;
@@ -318,14 +245,14 @@ TEST_F(RenderTool, BadInputFailsWithOneLineAndLeavesNoFile)
         {{path("in.wav"), out, "--block", "0"}, "--block takes a whole number"},
     };
     for (const Case& c : cases) {
-        RunResult result = render(c.arguments);
+        ProgramRun result = render(c.arguments);
         std::string trace = c.arguments.size() > 2 ? c.arguments[3] : c.arguments[0];
         EXPECT_NE(result.exitCode, 0) << trace;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << trace << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(files(), before) << trace;
     }
-    RunResult noPlugin = run(TARVEX_RENDER, {path("in.wav"), out, "--plugin", path("none.so")}, logs);
+    ProgramRun noPlugin = run(TARVEX_RENDER, {path("in.wav"), out, "--plugin", path("none.so")});
     EXPECT_NE(noPlugin.exitCode, 0);
     EXPECT_NE(noPlugin.err.find("cannot load plug-in"), std::string::npos) << noPlugin.err;
     EXPECT_EQ(files(), before);
@@ -333,11 +260,11 @@ TEST_F(RenderTool, BadInputFailsWithOneLineAndLeavesNoFile)
 
 TEST_F(RenderTool, DemoDIIsADeterministicMono24BitRiffPeakingNearMinus10dB)
 {
-    RunResult first = run(TARVEX_MAKE_DI, {path("a.wav"), "--seconds", "2.5"}, logs);
+    ProgramRun first = run(TARVEX_MAKE_DI, {path("a.wav"), "--seconds", "2.5"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("b.wav"), "--seconds", "2.5"}, logs).exitCode, 0);
-    EXPECT_EQ(readText(path("a.wav")), readText(path("b.wav")));
-    Audio di = read(path("a.wav"));
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("b.wav"), "--seconds", "2.5"}).exitCode, 0);
+    EXPECT_EQ(readBytes(path("a.wav")), readBytes(path("b.wav")));
+    Audio di = readSound(path("a.wav"));
     EXPECT_EQ(di.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
     EXPECT_EQ(di.info.channels, 1);
     EXPECT_EQ(di.info.samplerate, 48000);
@@ -350,9 +277,10 @@ TEST_F(RenderTool, DemoDIIsADeterministicMono24BitRiffPeakingNearMinus10dB)
     EXPECT_NEAR(peak, 0.3, 0.002);
     EXPECT_GT(std::sqrt(energy / static_cast<double>(di.samples.size())), 0.01) << "mostly silence";
 
-    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("c.wav"), "--rate", "44100"}, logs).exitCode, 0);
-    EXPECT_EQ(read(path("c.wav")).info.samplerate, 44100);
-    EXPECT_NE(run(TARVEX_MAKE_DI, {path("d.wav"), "--rate", "1000"}, logs).exitCode, 0);
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("c.wav"), "--rate", "44100"}).exitCode, 0);
+    EXPECT_EQ(readSound(path("c.wav")).info.samplerate, 44100);
+    EXPECT_NE(run(TARVEX_MAKE_DI, {path("d.wav"), "--rate", "1000"}).exitCode, 0);
 }
 
 } // namespace
+} // namespace tarvex::test

@@ -4,6 +4,7 @@
 #include "gui/kit/CTextButton.h"
 #include "gui/kit/CTextEdit.h"
 #include "gui/kit/CViewContainer.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,14 @@ class FileSelectorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvex-chooser-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(scratch.getPath().empty());
+        folder = scratch.getPath();
         saved = CNewFileSelector::getChooserPrograms();
     }
 
     void TearDown() override
     {
         CNewFileSelector::setChooserPrograms(saved);
-        std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     std::string script(const std::string& name, const std::string& body)
@@ -73,6 +72,7 @@ protected:
         return !delegate.ends.empty();
     }
 
+    test::ScratchFolder scratch;
     std::string folder;
     std::vector<std::string> saved;
 };

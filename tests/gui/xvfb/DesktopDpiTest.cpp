@@ -1,7 +1,7 @@
 // The desktop's scale as the X server's resources give it (Xft.dpi), read
 // from a server of the test's own whose RESOURCE_MANAGER the test sets.
 
-#include "XvfbServer.h"
+#include "tests/support/XServer.h"
 
 #include "gui/kit/PlatformWindow.h"
 
@@ -16,7 +16,7 @@
 namespace tarvex {
 namespace {
 
-using testing::XvfbServer;
+using test::XServer;
 
 // Sets the root window's resource string, as xrdb does; null removes it. The
 // connection stays open: a server left without clients resets, and its
@@ -34,9 +34,9 @@ void setResources(Display* display, const char* text)
 
 TEST(DesktopDpi, XftDpiIsReadAndAnythingElseCountsAsNone)
 {
-    if (!testing::inPath("Xvfb"))
+    if (test::findProgram("Xvfb").empty())
         GTEST_SKIP() << "Xvfb is needed (scripts/install-deps.sh installs it)";
-    auto server = std::make_unique<XvfbServer>();
+    auto server = std::make_unique<XServer>(1700, 900);
     ASSERT_TRUE(server->running());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

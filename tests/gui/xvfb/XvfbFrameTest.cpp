@@ -1,4 +1,5 @@
-#include "XvfbServer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/XServer.h"
 
 #include "gui/TextButton.h"
 #include "gui/VectorSimpleKnob.h"
@@ -19,7 +20,7 @@
 namespace tarvex {
 namespace {
 
-using testing::XvfbServer;
+using test::XServer;
 
 struct Editor : VSTGUIEditorInterface
 {
@@ -54,9 +55,9 @@ class XvfbFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testing::inPath("Xvfb"))
+        if (test::findProgram("Xvfb").empty())
             GTEST_SKIP() << "Xvfb is not installed";
-        server = std::make_unique<XvfbServer>();
+        server = std::make_unique<XServer>(1700, 900);
         ASSERT_TRUE(server->running());
     }
 
@@ -104,7 +105,7 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
     }
 
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XServer> server;
     Editor editor;
     CFrame* host = nullptr;
     CFrame* frame = nullptr;
@@ -129,9 +130,9 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     xdotool("mousemove 390 290"); // away from the editor, no hover
     pumpFor(300);
 
-    char pattern[] = "/tmp/tarvex-xvfb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string shot = std::string(pattern) + "/screen.png";
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string shot = scratch / "screen.png";
     ASSERT_EQ(std::system(("import -window " + std::to_string(frame->getWindowId()) + " " + shot).c_str()), 0);
 
     auto* offscreen = new CFrame(CRect(0, 0, 300, 200), nullptr);
@@ -162,7 +163,6 @@ TEST_F(XvfbFrameTest, DragTypeAndTheScreenEqualsTheOffscreenRender)
     }
     cairo_surface_destroy(screen);
     offscreen->close();
-    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 TEST_F(XvfbFrameTest, AStaleParentFailsTheOpenAndNothingElse)

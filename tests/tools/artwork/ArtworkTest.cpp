@@ -1,6 +1,8 @@
 // tarvex-make-artwork redraws the committed bitmaps byte for byte, at the sizes the
 // editor lays out, with the knob frames and switch states where the controls expect them.
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -19,11 +21,7 @@
 
 namespace {
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using tarvex::test::readBytes;
 
 struct Picture {
     const char* name;

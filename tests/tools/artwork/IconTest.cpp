@@ -18,13 +18,9 @@ namespace {
 
 #ifdef TARVEX_MAKE_ARTWORK
 
-const int kSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
+using tarvex::test::readBytes;
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+const int kSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
 
 int drawIcons(const std::string& folder)
 {

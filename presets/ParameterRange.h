@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 #include <cstdint>
 
@@ -28,6 +28,19 @@ struct ParameterRange
 
     // The plain value at position t (0 to 1) of the range, in single precision.
     float toPlain(float t) const { return minimum + (maximum - minimum) * shapeByParameterCurve(curve, t); }
+
+    // The position of `plain` in the range: 1 at or above the maximum, 0 at or
+    // below the minimum, otherwise through the inverse of the curve, so that
+    // toPlain gives `plain` back.
+    float toNormalised(float plain) const
+    {
+        if (plain >= maximum)
+            return 1.0f;
+        if (plain <= minimum)
+            return 0.0f;
+        const float t = (plain - minimum) / (maximum - minimum);
+        return shapeByParameterCurve(inverseParameterCurve(curve), t);
+    }
 
     // Ordinary float equality, so a NaN bound never matches.
     bool equals(const ParameterRange& other) const

@@ -18,4 +18,8 @@ enum ParameterCurve : int32_t
 // Shapes t (0 to 1) by `curve`, in single precision like the stored values.
 float shapeByParameterCurve(int32_t curve, float t);
 
+// The curve that undoes `curve`: the slow and fast starts undo each other,
+// and so do the steep and flat middles.
+int32_t inverseParameterCurve(int32_t curve);
+
 } // namespace tarvex

@@ -1,4 +1,4 @@
-#include "product/TarvexEditor.h"
+#include "product/editor/TarvexEditor.h"
 
 #include "gui/FilmstripKnob.h"
 #include "gui/GUIEditorMaster.h"
@@ -6,7 +6,7 @@
 #include "gui/ViewContainer.h"
 #include "gui/kit/Bitmap.h"
 
-// The product's pictures, compiled into this library (product/Dependencies.cmake).
+// The product's pictures, compiled into this library (product/editor/Dependencies.cmake).
 bool tarvexResources_TarvexArtwork();
 
 namespace tarvex {

@@ -5,8 +5,8 @@
 namespace tarvex {
 
 // Binds the front panel's controls to the core's parameters. The panel's tags
-// are also the preamp processor's own parameter indices, so the core uses this
-// binder to forward a parameter index to the preamp.
+// are the preamp processor's own parameter indices, so the binder is made
+// from the core's table of them.
 class TarvexParameterBinder : public ParameterBinder
 {
 public:

@@ -1,4 +1,4 @@
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 namespace tarvex {
 
@@ -9,6 +9,23 @@ float slowStart(float t) { return t / (9.0f - 8.0f * t); }
 float fastStart(float t) { return 9.0f * t / (8.0f * t + 1.0f); }
 
 } // namespace
+
+int32_t inverseParameterCurve(int32_t curve)
+{
+    switch (curve)
+    {
+        case CurveSlowStart:
+            return CurveFastStart;
+        case CurveFastStart:
+            return CurveSlowStart;
+        case CurveSteepMiddle:
+            return CurveFlatMiddle;
+        case CurveFlatMiddle:
+            return CurveSteepMiddle;
+        default:
+            return CurveLinear;
+    }
+}
 
 float shapeByParameterCurve(int32_t curve, float t)
 {

@@ -4,9 +4,8 @@
 #include "framework/AudioApplication.h"
 #include "gui/DefaultGUIWrapper.h"
 #include "gui/GUIWrapperParameterBinder.h"
-#include "gui/TarvexParameterBinder.h"
-#include "product/TarvexApplicationCore.h"
-#include "product/TarvexEditor.h"
+#include "product/editor/TarvexEditor.h"
+#include "product/editor/TarvexParameterBinder.h"
 
 namespace tarvex {
 

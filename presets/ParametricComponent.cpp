@@ -1,31 +1,8 @@
-#include "framework/ParametricComponent.h"
+#include "presets/ParametricComponent.h"
 
-#include "framework/ParameterCurve.h"
+#include "presets/ParameterCurve.h"
 
 namespace tarvex {
-
-namespace {
-
-// Each curve's inverse is another curve of the family: the slow and fast
-// starts undo each other, and so do the steep and flat middles.
-int32_t inverseCurve(int32_t curve)
-{
-    switch (curve)
-    {
-        case CurveSlowStart:
-            return CurveFastStart;
-        case CurveFastStart:
-            return CurveSlowStart;
-        case CurveSteepMiddle:
-            return CurveFlatMiddle;
-        case CurveFlatMiddle:
-            return CurveSteepMiddle;
-        default:
-            return CurveLinear;
-    }
-}
-
-} // namespace
 
 ParametricComponent::ParametricComponent(int numParameters)
 {
@@ -109,7 +86,7 @@ void ParametricComponent::setRange(const String& name, const ParameterRange& ran
 void ParametricComponent::setPlainValue(int index, float plain)
 {
     if (const Parameter* p = parameterAt(index))
-        setValue(index, toNormalised(p->range, plain));
+        setValue(index, p->range.toNormalised(plain));
 }
 
 void ParametricComponent::setPlainValue(const String& name, float plain)
@@ -225,16 +202,6 @@ void ParametricComponent::copyValuesFrom(const ParametricComponent& source)
         if (const MetadataMap::Entry* s = source.metadataEntry(e.key))
             e.value = s->value;
     });
-}
-
-float ParametricComponent::toNormalised(const ParameterRange& range, float plain)
-{
-    if (plain >= range.maximum)
-        return 1.0f;
-    if (plain <= range.minimum)
-        return 0.0f;
-    const float t = (plain - range.minimum) / (range.maximum - range.minimum);
-    return shapeByParameterCurve(inverseCurve(range.curve), t);
 }
 
 } // namespace tarvex

@@ -4,7 +4,7 @@
 #include "core/Set.h"
 #include "core/String.h"
 #include "core/Variant.h"
-#include "framework/ParameterRange.h"
+#include "presets/ParameterRange.h"
 
 #include <cstdint>
 
@@ -58,7 +58,7 @@ public:
     virtual void setStoredValue(const String& name, float value);
     virtual void setRange(int index, const ParameterRange& range);
     virtual void setRange(const String& name, const ParameterRange& range);
-    // Converts with toNormalised and sets the value through setValue.
+    // Converts with the range's toNormalised and sets the value through setValue.
     virtual void setPlainValue(int index, float plain);
     virtual void setPlainValue(const String& name, float plain);
     // Replaces the value of an existing entry; an unknown key does nothing.
@@ -99,11 +99,6 @@ public:
     // (by index) and of every metadata key both have. Names, ranges, the
     // number of records and the set of keys stay this component's own.
     void copyValuesFrom(const ParametricComponent& source);
-
-    // Plain value to normalised: at or above the maximum 1, at or below the
-    // minimum 0, otherwise the position in the range through the inverse of
-    // the range's curve, so that getPlainValue gives the plain value back.
-    static float toNormalised(const ParameterRange& range, float plain);
 
 protected:
     Parameter* parameterAt(int index) const;
