@@ -9,7 +9,9 @@ cd "$(dirname "$0")"
 BUILD_DIR=${TARVEX_TEST_BUILD_DIR:-build/asan}
 JOBS=${JOBS:-$(nproc)}
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_SANITIZE=ON -DTARVEX_BENCHMARKS=ON >/dev/null
+# The benchmarks are built by ./run.sh's release configuration, where their
+# figures mean something; this one builds what the tests run.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_SANITIZE=ON -DTARVEX_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -17,6 +19,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # For the programs the tests start (tarvex, tarvex-render), which have no
 # suppressions of their own compiled in.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0}
+# The races and the live runs at their quick length; TARVEX_TEST_LENGTH=full
+# runs them as long as they run outside this script.
+export TARVEX_TEST_LENGTH=${TARVEX_TEST_LENGTH:-quick}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 
 # The thread-race tests, in a ThreadSanitizer build of the product's libraries

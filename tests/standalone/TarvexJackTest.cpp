@@ -6,6 +6,7 @@
 #include "tests/support/FindProgram.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFile.h"
+#include "tests/support/TestLength.h"
 #include "tests/support/XServer.h"
 
 #include "core/HeapBlock.h"
@@ -354,10 +355,12 @@ TEST_F(TarvexLive, PlaysALoopedFileConvertedToTheServerRate)
 // machine (another program's load, a virtual machine's scheduling), which
 // tarvex cannot prevent; what tarvex answers for is its own time: no period
 // may be spent in its callback.
+// Ten seconds; three in ./test.sh's quick length.
 TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
 {
+    const int runSeconds = test::quickTestLength() ? 3 : 10;
     SineSource source(server->getName(), toneFrequency, toneAmplitude);
-    StereoRecorder recorder(server->getName(), static_cast<size_t>(rate) * 10);
+    StereoRecorder recorder(server->getName(), static_cast<size_t>(rate) * runSeconds);
     ChildProcess& tarvex = startTarvex({ "--stats" });
     ASSERT_NE(source.getClient(), nullptr);
     ASSERT_NE(recorder.getClient(), nullptr);
@@ -387,7 +390,7 @@ TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
             ++reports;
         }
     }
-    ASSERT_GE(reports, 7) << outputOf(0);
+    ASSERT_GE(reports, std::max(1, runSeconds - 3)) << outputOf(0);
     average /= reports;
     ::testing::Test::RecordProperty("tarvex_average_load_percent", std::to_string(average));
     ::testing::Test::RecordProperty("tarvex_peak_load_percent", std::to_string(peak));

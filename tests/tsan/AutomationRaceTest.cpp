@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "presets/Program.h"
 #include "product/TarvexApplicationCore.h"
+#include "tests/support/TestLength.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@ using Core = TarvexApplicationCore;
 
 constexpr float hostRate = 48000.0f;
 constexpr int maxBlock = 512;
-constexpr auto raceDuration = std::chrono::seconds(4);
 // Each side does at least this much, however the scheduler treats it.
 constexpr long minimumRounds = 50;
 
@@ -123,7 +123,7 @@ TEST(AutomationRace, AutomationProgramsAndStateWhileProcessing)
         }
     });
 
-    std::this_thread::sleep_for(raceDuration);
+    std::this_thread::sleep_for(test::raceDuration(std::chrono::seconds(4)));
     stop.store(true);
     automation.join();
     audio.join();

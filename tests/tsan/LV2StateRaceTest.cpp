@@ -7,6 +7,7 @@
 #include "framework/AudioApplicationCore.h"
 #include "lv2/LV2PlugIn.h"
 #include "product/TarvexApplication.h"
+#include "tests/support/TestLength.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
@@ -26,7 +27,6 @@ namespace tarvex {
 namespace {
 
 constexpr int block = 256;
-constexpr auto raceDuration = std::chrono::seconds(3);
 constexpr long minimumRounds = 40;
 
 // A host's URID map, called from both threads.
@@ -112,7 +112,7 @@ TEST(LV2StateRace, RestoreAndSaveWhileRunTakesPortChanges)
         }
     });
     long rounds = 0;
-    const auto until = std::chrono::steady_clock::now() + raceDuration;
+    const auto until = std::chrono::steady_clock::now() + test::raceDuration(std::chrono::seconds(3));
     for (; std::chrono::steady_clock::now() < until || rounds < minimumRounds; ++rounds)
     {
         Property saved;

@@ -5,8 +5,9 @@
 // (reads chunks) at the same time. Every output sample must be finite and the sanitizers
 // (this file also runs in the ThreadSanitizer build) must have nothing to report.
 //
-// TARVEX_STRESS_SECONDS sets how long the race runs (default 4 s).
+// TARVEX_STRESS_SECONDS sets how long the race runs (4 s, 1 s in ./test.sh).
 
+#include "tests/support/TestLength.h"
 #include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@ namespace {
 constexpr int kMaxBlock = 1024;
 constexpr std::int32_t kNumHostParameters = 13; // twelve and "Reserved"
 
-std::chrono::milliseconds raceDuration()
-{
-    const char* text = std::getenv("TARVEX_STRESS_SECONDS");
-    const double seconds = text != nullptr ? std::atof(text) : 4.0;
-    return std::chrono::milliseconds(static_cast<long>((seconds > 0.0 ? seconds : 4.0) * 1000.0));
-}
 
 // Replaces the first `"Name" : "..."` of a program object.
 std::string renamed(const std::string& program, const std::string& name)
@@ -242,7 +237,7 @@ TEST_F(HostThreads, AutomationStateLoadsChunkReadsAndRateChangesOverlapSafely)
         }
     });
 
-    std::this_thread::sleep_for(raceDuration());
+    std::this_thread::sleep_for(raceDuration(std::chrono::seconds(4)));
     stop = true;
     audio.join();
     ui.join();
