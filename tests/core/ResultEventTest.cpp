@@ -132,7 +132,9 @@ TEST(Thread, StopWithTimeoutEndsAPollingThread)
     PollingThread thread;
     thread.start();
     EXPECT_TRUE(thread.isRunning());
-    Thread::sleep(5);
+    // Until it has polled at least once, however late a busy machine starts it.
+    for (int waited = 0; waited < 5000 && thread.loops.load() == 0; ++waited)
+        Thread::sleep(1);
     EXPECT_TRUE(thread.stop(100));
     EXPECT_FALSE(thread.isRunning());
     EXPECT_GT(thread.loops.load(), 0);
