@@ -11,6 +11,7 @@ if(NOT _result EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${_result}):\n${_listing}${_errors}")
 endif()
 
+string(REPLACE "|" ";" TEST_PROPERTIES "${TEST_PROPERTIES}")
 set(_case_timeout "")
 set(_properties "")
 set(_expect_value FALSE)

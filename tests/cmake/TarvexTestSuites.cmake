@@ -12,8 +12,9 @@ function(tarvex_add_test_suites target)
     set(_arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set(_base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
-  # Properties travel as one argument; ';' would split it on the way.
-  string(REPLACE ";" "\\;" _properties "${_arg_PROPERTIES}")
+  # Properties travel as one argument, '|' between them: a ';' would not
+  # survive the trip through the build tool.
+  string(REPLACE ";" "|" _properties "${_arg_PROPERTIES}")
   add_custom_command(TARGET ${target} POST_BUILD
     BYPRODUCTS ${_base}.cmake
     COMMAND ${CMAKE_COMMAND}
