@@ -1,5 +1,7 @@
 #include "EditorSession.h"
 
+#include "tests/support/SharedSegments.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -151,7 +153,7 @@ int EditorSession::sharedSegments() const
 {
     const int captures = x != nullptr ? x->captureSegment() : -1;
     int count = 0;
-    for (int id : sharedSegmentIds())
+    for (int id : test::sharedSegmentIds())
         if (id != captures)
             ++count;
     return count;

@@ -19,8 +19,4 @@ bool readFile(const std::string& path, std::string& content);
 // cleanly gives back.
 int openDescriptors();
 
-// The ids of the System V shared memory segments this process created that
-// still exist (an open editor's back buffer on a server that shares memory).
-std::vector<int> sharedSegmentIds();
-
 } // namespace tarvex::e2e

@@ -1,4 +1,5 @@
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SharedSegments.h"
 #include "tests/support/XServer.h"
 
 #include "gui/TextButton.h"
@@ -236,26 +237,9 @@ TEST_F(XvfbFrameTest, KeysAreSelectedOnlyWhileEditing)
     EXPECT_EQ(scene.field->getText(), "Bankx");
 }
 
-// System V shared memory segments this process created that still exist
-// (each open window's back buffer on a server that shares memory).
 int sharedSegmentsOfThisProcess()
 {
-    std::ifstream table("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(table, line); // the column names
-    int count = 0;
-    while (std::getline(table, line))
-    {
-        std::istringstream fields(line);
-        long key = 0;
-        long id = 0;
-        long permissions = 0;
-        unsigned long size = 0;
-        long creator = 0;
-        if (fields >> key >> id >> permissions >> size >> creator && creator == getpid())
-            ++count;
-    }
-    return count;
+    return static_cast<int>(test::sharedSegmentIds().size());
 }
 
 // What the screen shows of `window`, read back with ImageMagick's import.
