@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,12 +114,9 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
 }
 
 JackServer::JackServer(const std::string& logPath, int rate, int period)
+    : logPath(logPath), rate(rate), period(period)
 {
-    static std::atomic<int> count{ 0 };
-    name = "tarvex-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-    process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
-                                 std::to_string(period) },
-                               {}, logPath, logPath + ".err");
+    start();
 }
 
 JackServer::~JackServer()
@@ -126,11 +124,58 @@ JackServer::~JackServer()
     stop();
 }
 
-bool JackServer::waitUntilReady(std::chrono::milliseconds limit) const
+bool JackServer::start()
+{
+    for (int k = 0; k < numNames && process == nullptr; ++k)
+    {
+        if ((refused & (1u << k)) != 0)
+            continue;
+        const std::string lockPath = "/tmp/tarvex-test-jackd-" + std::to_string(getuid()) + "-" + std::to_string(k);
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            close(fd);
+            continue;
+        }
+        name = "tarvex-test-" + std::to_string(k);
+        // A server left running under this name (not ours: we hold the lock) would answer our probes.
+        if (jack_client_t* stray = openClient(name, "probe"))
+        {
+            jack_client_close(stray);
+            close(fd);
+            refused |= 1u << k;
+            continue;
+        }
+        slot = k;
+        lockFile = fd;
+        process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
+                                     std::to_string(period) },
+                                   {}, logPath, logPath + ".err");
+    }
+    return process != nullptr;
+}
+
+bool JackServer::waitUntilReady(std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline)
     {
+        if (process == nullptr && !start())
+        {
+            // Every name is in use by other tests, or every one was refused: wait and try them all again.
+            refused = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (process->waitForExit(std::chrono::milliseconds(0)))
+        {
+            const int failed = slot;
+            stop();
+            refused |= 1u << failed;
+            continue;
+        }
         if (jack_client_t* probe = openClient(name, "probe"))
         {
             jack_client_close(probe);
@@ -143,13 +188,28 @@ bool JackServer::waitUntilReady(std::chrono::milliseconds limit) const
 
 void JackServer::stop()
 {
-    if (process == nullptr)
-        return;
-    process->signal(SIGTERM);
-    if (!process->waitForExit(std::chrono::seconds(5)))
+    if (process != nullptr)
+    {
+        // Patience first: only a server that exits by itself frees its registry entry.
+        process->signal(SIGTERM);
+        if (!process->waitForExit(std::chrono::seconds(10)))
+            process->signal(SIGKILL);
+        delete process;
+        process = nullptr;
+    }
+    if (lockFile >= 0)
+    {
+        close(lockFile);
+        lockFile = -1;
+    }
+    slot = -1;
+}
+
+void JackServer::crash()
+{
+    if (process != nullptr)
         process->signal(SIGKILL);
-    delete process;
-    process = nullptr;
+    stop();
 }
 
 jack_client_t* openClient(const std::string& server, const char* name)

@@ -44,22 +44,43 @@ private:
     int code = -1;
 };
 
-// jackd -n NAME -d dummy -r RATE -p PERIOD under a name of its own, so tests
-// never meet each other's server or the user's.
+// jackd -n NAME -d dummy -r RATE -p PERIOD, never the user's server nor
+// another test's. JACK keeps servers in a registry of eight entries, and one
+// whose server was killed stays taken until a server of the same name starts;
+// so the names come from a small set, each held under a lock file while in use,
+// and a killed server's entry is taken over by the next test.
 class JackServer
 {
 public:
     JackServer(const std::string& logPath, int rate, int period);
     ~JackServer();
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
 
+    // Empty until a name was free.
     const std::string& getName() const { return name; }
-    // True once a client can connect, within `limit`.
-    bool waitUntilReady(std::chrono::milliseconds limit) const;
+    // True once a client can connect, within `limit`. A server that ends
+    // before (its name taken by a server that is not ours) is started again
+    // under another name.
+    bool waitUntilReady(std::chrono::milliseconds limit);
     // SIGTERM, then SIGKILL if it does not end within a few seconds.
     void stop();
+    // SIGKILL at once, as a crash or a killed test would end it: its registry entry stays taken.
+    void crash();
+
+    static constexpr int numNames = 4;
 
 private:
+    // Starts jackd under the first free name not refused yet; false when none is free.
+    bool start();
+
+    std::string logPath;
+    int rate;
+    int period;
     std::string name;
+    int slot = -1;
+    int lockFile = -1;
+    unsigned refused = 0;
     ChildProcess* process = nullptr;
 };
 

@@ -117,7 +117,8 @@ protected:
         dir = scratch.getPath();
         statePath = dir + "/config/tarvex/state.json";
         server.reset(new JackServer(dir + "/jackd.log", rate, period));
-        ASSERT_TRUE(server->waitUntilReady(deadline)) << test::readBytes(dir + "/jackd.log");
+        ASSERT_TRUE(server->waitUntilReady(deadline))
+            << test::readBytes(dir + "/jackd.log") << test::readBytes(dir + "/jackd.log.err");
     }
 
     void TearDown() override
@@ -538,6 +539,27 @@ TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
     EXPECT_NE(tarvex.exitCode(), 0);
     EXPECT_NE(errorsOf(0).find("tarvex: the JACK server has gone away"), std::string::npos) << errorsOf(0);
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+}
+
+// JACK's registry holds eight servers, and a killed one's entry is only taken
+// over by a server of the same name: more crashed test servers than that
+// must not lock the later tests out.
+TEST(JackTestServer, StartsAfterMoreCrashesThanTheRegistryHolds)
+{
+    if (test::findProgram("jackd").empty())
+        GTEST_SKIP() << "jackd is not installed (scripts/install-deps.sh installs jackd2)";
+    const test::ScratchFolder scratch;
+    ASSERT_FALSE(scratch.getPath().empty());
+    const std::string log = scratch.getPath() + "/jackd.log";
+    for (int crash = 0; crash < 10; ++crash)
+    {
+        JackServer server(log, rate, period);
+        ASSERT_TRUE(server.waitUntilReady(deadline)) << "after " << crash << " crashes\n"
+                                                     << test::readBytes(log + ".err");
+        server.crash();
+    }
+    JackServer last(log, rate, period);
+    EXPECT_TRUE(last.waitUntilReady(deadline)) << test::readBytes(log + ".err");
 }
 
 // Needs no server, so it runs where jackd is not installed too. Nothing is
