@@ -116,40 +116,42 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit)
 JackServer::JackServer(const std::string& logPath, int rate, int period)
     : logPath(logPath), rate(rate), period(period)
 {
+    // Another test's server (in this run or another) may take a while: the
+    // longest keeps its server for about ten seconds.
+    const std::string lockPath = "/tmp/tarvex-test-jackd-" + std::to_string(getuid()) + ".lock";
+    lockFile = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    while (lockFile >= 0 && flock(lockFile, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (Clock::now() >= deadline)
+        {
+            close(lockFile);
+            lockFile = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     start();
 }
 
 JackServer::~JackServer()
 {
     stop();
+    if (lockFile >= 0)
+        close(lockFile);
 }
 
 bool JackServer::start()
 {
-    for (int k = 0; k < numNames && process == nullptr; ++k)
+    while (lockFile >= 0 && process == nullptr && nextName < numNames)
     {
-        if ((refused & (1u << k)) != 0)
-            continue;
-        const std::string lockPath = "/tmp/tarvex-test-jackd-" + std::to_string(getuid()) + "-" + std::to_string(k);
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        {
-            close(fd);
-            continue;
-        }
-        name = "tarvex-test-" + std::to_string(k);
-        // A server left running under this name (not ours: we hold the lock) would answer our probes.
+        name = "tarvex-test-" + std::to_string(nextName++);
+        // A server left running under this name would answer our probes.
         if (jack_client_t* stray = openClient(name, "probe"))
         {
             jack_client_close(stray);
-            close(fd);
-            refused |= 1u << k;
             continue;
         }
-        slot = k;
-        lockFile = fd;
         process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
                                      std::to_string(period) },
                                    {}, logPath, logPath + ".err");
@@ -163,17 +165,10 @@ bool JackServer::waitUntilReady(std::chrono::milliseconds limit)
     while (Clock::now() < deadline)
     {
         if (process == nullptr && !start())
-        {
-            // Every name is in use by other tests, or every one was refused: wait and try them all again.
-            refused = 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
-        }
+            return false;
         if (process->waitForExit(std::chrono::milliseconds(0)))
         {
-            const int failed = slot;
             stop();
-            refused |= 1u << failed;
             continue;
         }
         if (jack_client_t* probe = openClient(name, "probe"))
@@ -188,28 +183,24 @@ bool JackServer::waitUntilReady(std::chrono::milliseconds limit)
 
 void JackServer::stop()
 {
-    if (process != nullptr)
-    {
-        // Patience first: only a server that exits by itself frees its registry entry.
-        process->signal(SIGTERM);
-        if (!process->waitForExit(std::chrono::seconds(10)))
-            process->signal(SIGKILL);
-        delete process;
-        process = nullptr;
-    }
-    if (lockFile >= 0)
-    {
-        close(lockFile);
-        lockFile = -1;
-    }
-    slot = -1;
+    // Patience first: only a server that exits by itself frees its registry entry.
+    end(SIGTERM);
 }
 
 void JackServer::crash()
 {
-    if (process != nullptr)
+    end(SIGKILL);
+}
+
+void JackServer::end(int signal)
+{
+    if (process == nullptr)
+        return;
+    process->signal(signal);
+    if (!process->waitForExit(std::chrono::seconds(10)))
         process->signal(SIGKILL);
-    stop();
+    delete process;
+    process = nullptr;
 }
 
 jack_client_t* openClient(const std::string& server, const char* name)

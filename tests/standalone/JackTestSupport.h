@@ -45,10 +45,12 @@ private:
 };
 
 // jackd -n NAME -d dummy -r RATE -p PERIOD, never the user's server nor
-// another test's. JACK keeps servers in a registry of eight entries, and one
-// whose server was killed stays taken until a server of the same name starts;
-// so the names come from a small set, each held under a lock file while in use,
-// and a killed server's entry is taken over by the next test.
+// another test's. Servers of one user share more than their names suggest: a
+// metadata database that one server's exit removes under another's clients,
+// and a registry of eight entries, where a killed server's entry stays taken
+// until a server of the same name starts. So the tests' servers run one at a
+// time across processes, under a lock file, and take their names from a small
+// set, so that the next test takes over the entry of one that was killed.
 class JackServer
 {
 public:
@@ -57,11 +59,10 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    // Empty until a name was free.
     const std::string& getName() const { return name; }
     // True once a client can connect, within `limit`. A server that ends
     // before (its name taken by a server that is not ours) is started again
-    // under another name.
+    // under the next name.
     bool waitUntilReady(std::chrono::milliseconds limit);
     // SIGTERM, then SIGKILL if it does not end within a few seconds.
     void stop();
@@ -71,16 +72,17 @@ public:
     static constexpr int numNames = 4;
 
 private:
-    // Starts jackd under the first free name not refused yet; false when none is free.
+    // Starts jackd under the next name that no running server answers to;
+    // false when there is none left, or the lock was not ours.
     bool start();
+    void end(int signal);
 
     std::string logPath;
     int rate;
     int period;
-    std::string name;
-    int slot = -1;
     int lockFile = -1;
-    unsigned refused = 0;
+    int nextName = 0;
+    std::string name;
     ChildProcess* process = nullptr;
 };
 
