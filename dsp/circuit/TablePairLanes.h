@@ -144,88 +144,25 @@ private:
     TablePairLanes<H> lo, hi;
 };
 
-// Four lanes take their branches together: lines where a lane is outside the grid, the
-// spline where it is inside. A lane outside still runs the spline, on a clamped segment,
-// and drops it: cheaper than four lanes branching apart.
+// Four lanes look up as two SSE2 pairs. The lookups lie on the stages' recurrences, and a
+// four-lane gather's extractions and inserts take longer than two pairs side by side.
 template <>
 class TablePairLanes<AvxLanes>
 {
 public:
-    __attribute__((target("avx"))) TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b,
-                                                  const ExtrapolatingCubicTable& c, const ExtrapolatingCubicTable& d) noexcept
+    TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
+                   const ExtrapolatingCubicTable& d) noexcept
+        : lo(a, b), hi(c, d)
     {
-        const ExtrapolatingCubicTable* tables[] = { &a, &b, &c, &d };
-        double values[9][4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const ExtrapolatingCubicTable& t = *tables[lane];
-            const CubicInterpolator& spline = t.getInterpolator();
-            values[0][lane] = t.getLowSlope();
-            values[1][lane] = t.getLowIntercept();
-            values[2][lane] = t.getHighSlope();
-            values[3][lane] = t.getHighIntercept();
-            values[4][lane] = t.getFirstX();
-            values[5][lane] = t.getLastX();
-            values[6][lane] = spline.getXs()[0];
-            values[7][lane] = spline.getInverseSpacing();
-            values[8][lane] = spline.getLastSegment();
-            xs[lane] = spline.getXs().data();
-            coefficients[lane] = spline.getSegmentCoefficients();
-        }
-        __m256d* targets[] = { &lowSlope, &lowIntercept, &highSlope, &highIntercept, &firstX,
-                               &lastX,    &gridStart,    &inverseSpacing, &lastSegment };
-        for (int k = 0; k < 9; ++k)
-            *targets[k] = _mm256_loadu_pd(values[k]);
     }
 
-    TARVEX_AVX_INLINE AvxLanes valueAt(AvxLanes in) const noexcept
+    TARVEX_AVX_INLINE AvxLanes valueAt(AvxLanes x) const noexcept
     {
-        const __m256d x = in.v;
-        const __m256d below = _mm256_cmp_pd(x, firstX, _CMP_LE_OQ); // firstX >= x
-        const __m256d above = _mm256_cmp_pd(x, lastX, _CMP_GE_OQ);
-        const __m256d outside = _mm256_or_pd(below, above);
-        const int outsideLanes = _mm256_movemask_pd(outside);
-        if (outsideLanes == 0)
-            return { spline(x) };
-        const __m256d low = _mm256_add_pd(_mm256_mul_pd(lowSlope, x), lowIntercept);
-        const __m256d high = _mm256_add_pd(_mm256_mul_pd(highSlope, x), highIntercept);
-        const __m256d line = _mm256_blendv_pd(high, low, below);
-        if (outsideLanes == 0xf)
-            return { line };
-        return { _mm256_blendv_pd(spline(x), line, outside) };
+        return AvxLanes::join(lo.valueAt(x.low()), hi.valueAt(x.high()));
     }
 
 private:
-    // Inside the grid the result is CubicInterpolator::valueInside()'s, as in the two-lane form.
-    TARVEX_AVX_INLINE __m256d spline(__m256d x) const noexcept
-    {
-        const __m256d position = _mm256_mul_pd(_mm256_sub_pd(x, gridStart), inverseSpacing);
-        const __m128i segments =
-            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(position, _mm256_setzero_pd()), lastSegment));
-        const int s0 = _mm_cvtsi128_si32(segments);
-        const int s1 = _mm_extract_epi32(segments, 1);
-        const int s2 = _mm_extract_epi32(segments, 2);
-        const int s3 = _mm_extract_epi32(segments, 3);
-        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set_pd(xs[3][s3], xs[2][s2], xs[1][s1], xs[0][s0])),
-                                        inverseSpacing);
-        constexpr int n = CubicInterpolator::coefficientsPerSegment;
-        const double* c0 = coefficients[0] + s0 * n;
-        const double* c1 = coefficients[1] + s1 * n;
-        const double* c2 = coefficients[2] + s2 * n;
-        const double* c3 = coefficients[3] + s3 * n;
-        // Lanes 0 and 2 side by side, then 1 and 3: unpacking the two gives one power per vector.
-        const __m256d even01 = _mm256_loadu2_m128d(c2, c0), odd01 = _mm256_loadu2_m128d(c3, c1);
-        const __m256d even23 = _mm256_loadu2_m128d(c2 + 2, c0 + 2), odd23 = _mm256_loadu2_m128d(c3 + 2, c1 + 2);
-        __m256d y = _mm256_unpackhi_pd(even23, odd23);
-        y = _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_unpacklo_pd(even23, odd23));
-        y = _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_unpackhi_pd(even01, odd01));
-        return _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_unpacklo_pd(even01, odd01));
-    }
-
-    __m256d lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;
-    __m256d gridStart, inverseSpacing, lastSegment;
-    const double* xs[4];
-    const double* coefficients[4];
+    TablePairLanes<Sse2Lanes> lo, hi;
 };
 
 } // namespace tarvex
