@@ -131,8 +131,8 @@ void BM_PreampAlone(benchmark::State& state)
 }
 BENCHMARK(BM_PreampAlone)->Arg(2)->Arg(4)->Arg(8);
 
-// Both channels' preamps in the lanes of one vector (arg 1: 0 the portable scalar
-// kernel, 1 SSE2), per inner sample of one channel.
+// Both channels' preamps side by side in lanes (arg 1: 0 the portable scalar kernel,
+// 1 SSE2, 2 AVX), per inner sample of one channel.
 void BM_PreampPairAlone(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
@@ -140,7 +140,13 @@ void BM_PreampPairAlone(benchmark::State& state)
     const int block = hostBlock * factor;
     Tarvex left("Tarvex", rate), right("Tarvex", rate);
     TarvexLanePair pair(left, right);
-    pair.setVariant(state.range(1) != 0 ? TarvexLanePair::Variant::sse2 : TarvexLanePair::Variant::scalar);
+    const auto variant = static_cast<TarvexLanePair::Variant>(state.range(1));
+    if (!TarvexLanePair::supports(variant))
+    {
+        state.SkipWithError("this CPU lacks the variant's instructions");
+        return;
+    }
+    pair.setVariant(variant);
 
     BlockSource sourceL(playedNote(rate), block), sourceR(playedNote(rate, 0.3), block);
     std::vector<double> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
@@ -154,7 +160,7 @@ void BM_PreampPairAlone(benchmark::State& state)
     state.counters["lanes"] = pair.canRunInLanes() ? 1 : 0;
     reportRates(state, block, rate);
 }
-BENCHMARK(BM_PreampPairAlone)->ArgsProduct({ { 2, 4, 8 }, { 0, 1 } });
+BENCHMARK(BM_PreampPairAlone)->ArgsProduct({ { 2, 4, 8 }, { 0, 1, 2 } });
 
 // The whole chain of both channels in "Stereo": resamplers per channel, preamps in lanes.
 void BM_PreampPairInOversampler(benchmark::State& state)

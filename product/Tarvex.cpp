@@ -134,21 +134,32 @@ double Tarvex::throughSteadySection(int section, double x)
 // section by section; every section still takes its samples in order.
 void Tarvex::renderInLanes(const double* in, double* out, int frames)
 {
+    TarvexLanePair::MonoPending pending;
+    beginSkewedBlock(in, pending);
+    TarvexLanePair::runMonoSteps(*this, in, out, TarvexLanePair::monoDepth, frames, pending);
+    endSkewedBlock(out, frames, pending);
+}
+
+void Tarvex::beginSkewedBlock(const double* in, TarvexLanePair::MonoPending& pending)
+{
     constexpr int depth = TarvexLanePair::monoDepth;
     constexpr const int* skew = TarvexLanePair::monoSkew;
-    // y[k][j]: section k's output for sample j of the first depth samples, later of the last.
+    // y[k][j]: section k's output for sample j.
     double y[numSections][depth];
-    TarvexLanePair::MonoPending pending = {};
-
     for (int k = 0; k < numSections; ++k)
         for (int j = 0; j < depth - skew[k]; ++j)
             y[k][j] = throughSteadySection(k, k == 0 ? in[j] : y[k - 1][j]);
     for (int k = 0; k < numSections - 1; ++k)
-        for (int n = 0; n < 2 && depth - 1 - n - skew[k] >= 0; ++n)
-            pending[k][n] = y[k][depth - 1 - n - skew[k]];
+        for (int n = 0; n < 2; ++n)
+            pending[k][n] = depth - 1 - n - skew[k] >= 0 ? y[k][depth - 1 - n - skew[k]] : 0.0;
+}
 
-    TarvexLanePair::runMonoSteps(*this, in, out, depth, frames, pending);
-
+void Tarvex::endSkewedBlock(double* out, int frames, const TarvexLanePair::MonoPending& pending)
+{
+    constexpr int depth = TarvexLanePair::monoDepth;
+    constexpr const int* skew = TarvexLanePair::monoSkew;
+    // y[k][j]: section k's output for sample frames - depth + j.
+    double y[numSections][depth];
     for (int k = 0; k < numSections - 1; ++k)
         for (int n = 0; n < 2 && depth - 1 - n - skew[k] >= 0; ++n)
             y[k][depth - 1 - n - skew[k]] = pending[k][n];

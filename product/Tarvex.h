@@ -9,6 +9,7 @@
 #include "product/TarvexInputNetwork.h"
 #include "product/TarvexInterstage23.h"
 #include "product/TarvexInterstage34.h"
+#include "product/TarvexLanePair.h"
 
 namespace tarvex {
 
@@ -74,6 +75,13 @@ public:
     {
         return { inputNetwork, stage1, gainSmoother, stage2, network23, stage3, network34, stage4, toneStack, stage5 };
     }
+
+    // Audio thread, for a caller that runs the skewed kernel of several preamps at once
+    // (TarvexLanePair): the first monoDepth samples of a steady block, run into the
+    // pipeline until it holds what step monoDepth needs; and after the kernel's last step
+    // (frames > monoDepth), the pipeline drained into the block's last monoDepth outputs.
+    void beginSkewedBlock(const double* in, TarvexLanePair::MonoPending& pending);
+    void endSkewedBlock(double* out, int frames, const TarvexLanePair::MonoPending& pending);
 
     // Samples the settling pass took.
     int getSettlingSamples() const { return settlingSamples; }

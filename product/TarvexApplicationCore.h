@@ -83,6 +83,11 @@ public:
     // the oversampler and the preamps only when a block starts.
     const Oversampler& getOversampler() const { return oversampler; }
 
+    // Between blocks: the form of the "Stereo" lanes' kernel (TarvexLanePair::setVariant);
+    // the fastest this CPU runs unless set.
+    void setLaneVariant(TarvexLanePair::Variant v) { lanePair->setVariant(v); }
+    TarvexLanePair::Variant getLaneVariant() const { return lanePair->getVariant(); }
+
     // The factor selected by a normalised "Oversampling" value: 2, 4 or 8 for
     // equal thirds of the range. Values outside 0 to 1 count as the nearer end.
     static int factorForValue(float value, int maxFactor);
@@ -174,7 +179,7 @@ private:
     bool applyingPendingChanges = false;
     // The preamps' parameter side, one per channel; the oversampler owns them.
     ProgrammableComponent* preamps[numPreamps] = {};
-    // "Stereo" runs both preamps in the lanes of one vector.
+    // "Stereo" runs both preamps side by side in vector lanes.
     std::unique_ptr<TarvexLanePair> lanePair;
 };
 

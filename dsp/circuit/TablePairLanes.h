@@ -1,14 +1,17 @@
 #pragma once
 
 #include "dsp/circuit/ExtrapolatingCubicTable.h"
+#include "dsp/simd/AvxLanes.h"
+#include "dsp/simd/LaneHalves.h"
 #include "dsp/simd/ScalarLanes.h"
 #include "dsp/simd/SingleLane.h"
 #include "dsp/simd/Sse2Lanes.h"
 
 namespace tarvex {
 
-// Two tables looked up side by side, one per lane, each answering exactly what its own
-// valueAt() answers. Holds pointers into the tables: valid while they live.
+// Tables looked up side by side, one per lane, each answering exactly what its own
+// valueAt() answers. Built from the lanes' tables in lane order; holds pointers into
+// them: valid while they live.
 template <typename V>
 class TablePairLanes;
 
@@ -28,12 +31,11 @@ private:
     const ExtrapolatingCubicTable* right;
 };
 
-// A single lane looks up the left table only.
 template <>
 class TablePairLanes<SingleLane>
 {
 public:
-    TablePairLanes(const ExtrapolatingCubicTable& leftTable, const ExtrapolatingCubicTable&) noexcept : table(&leftTable) {}
+    explicit TablePairLanes(const ExtrapolatingCubicTable& t) noexcept : table(&t) {}
 
     SingleLane valueAt(SingleLane x) const noexcept { return { table->valueAt(x.v) }; }
 
@@ -121,6 +123,46 @@ private:
     const double* rightCoefficients;
     const CubicInterpolator* leftInterpolator;
     const CubicInterpolator* rightInterpolator;
+};
+
+template <typename H>
+class TablePairLanes<LaneHalves<H>>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
+                   const ExtrapolatingCubicTable& d) noexcept
+        : lo(a, b), hi(c, d)
+    {
+    }
+
+    inline __attribute__((always_inline)) LaneHalves<H> valueAt(LaneHalves<H> x) const noexcept
+    {
+        return { lo.valueAt(x.lo), hi.valueAt(x.hi) };
+    }
+
+private:
+    TablePairLanes<H> lo, hi;
+};
+
+// Four lanes look up as two SSE2 pairs. The lookups lie on the stages' recurrences, and a
+// four-lane gather's extractions and inserts take longer than two pairs side by side.
+template <>
+class TablePairLanes<AvxLanes>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
+                   const ExtrapolatingCubicTable& d) noexcept
+        : lo(a, b), hi(c, d)
+    {
+    }
+
+    TARVEX_AVX_INLINE AvxLanes valueAt(AvxLanes x) const noexcept
+    {
+        return AvxLanes::join(lo.valueAt(x.low()), hi.valueAt(x.high()));
+    }
+
+private:
+    TablePairLanes<Sse2Lanes> lo, hi;
 };
 
 } // namespace tarvex

@@ -4,17 +4,22 @@
 
 namespace tarvex {
 
-// Two channels side by side in plain doubles: the portable form of the two-lane kernels,
-// and the reference the vector forms are held to. Every operation is the scalar
-// expression the mono path evaluates, lane by lane.
+// Two channels side by side in plain doubles: the portable form of the lane kernels, and
+// the reference the vector forms are held to. Every operation is the scalar expression
+// the mono path evaluates, lane by lane.
 struct ScalarLanes
 {
+    static constexpr int width = 2;
+
     double l, r;
 
-    static ScalarLanes pair(double left, double right) noexcept { return { left, right }; }
+    static ScalarLanes of(double first, double second) noexcept { return { first, second }; }
     static ScalarLanes all(double value) noexcept { return { value, value }; }
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
+    void storeTo(double* lanes) const noexcept
+    {
+        lanes[0] = l;
+        lanes[1] = r;
+    }
 
     friend ScalarLanes operator+(ScalarLanes a, ScalarLanes b) noexcept { return { a.l + b.l, a.r + b.r }; }
     friend ScalarLanes operator-(ScalarLanes a, ScalarLanes b) noexcept { return { a.l - b.l, a.r - b.r }; }

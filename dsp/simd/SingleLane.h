@@ -4,18 +4,17 @@
 
 namespace tarvex {
 
-// One channel in one plain double, with the two-lane kernels' interface: lets a kernel
-// written for lane pairs run a part of a chain that has no partner. A pair's right value
-// is dropped and right() repeats left(), so storing back to two targets writes the one
-// value to both.
+// One channel in one plain double, with the lane kernels' interface: lets a kernel
+// written for lanes run a part of a chain that has no partner.
 struct SingleLane
 {
+    static constexpr int width = 1;
+
     double v;
 
-    static SingleLane pair(double left, double) noexcept { return { left }; }
+    static SingleLane of(double value) noexcept { return { value }; }
     static SingleLane all(double value) noexcept { return { value }; }
-    double left() const noexcept { return v; }
-    double right() const noexcept { return v; }
+    void storeTo(double* lanes) const noexcept { lanes[0] = v; }
 
     friend SingleLane operator+(SingleLane a, SingleLane b) noexcept { return { a.v + b.v }; }
     friend SingleLane operator-(SingleLane a, SingleLane b) noexcept { return { a.v - b.v }; }

@@ -84,7 +84,7 @@ public:
         const auto x = signal(frames, seed, louderLeft ? 1.5 : 0.4);
         const auto y = signal(frames, seed + 1000, louderLeft ? 0.4 : 1.5);
         std::vector<double> l(x.size()), r(y.size()), ml(x.size()), mr(y.size());
-        ranInLanes = pair.canRunInLanes();
+        ranInLanes = frames > TarvexLanePair::monoDepth && pair.canRunInLanes();
         pair.renderPair(x.data(), y.data(), l.data(), r.data(), frames);
         renderScalar(monoLeft, x.data(), ml.data(), frames);
         renderScalar(monoRight, y.data(), mr.data(), frames);
@@ -102,8 +102,21 @@ private:
     TarvexLanePair pair;
 };
 
+std::string variantName(Variant v)
+{
+    return v == Variant::scalar ? "Scalar" : v == Variant::sse2 ? "Sse2" : "Avx";
+}
+
+const Variant allVariants[] = { Variant::scalar, Variant::sse2, Variant::avx };
+
 class TarvexLanePairTest : public ::testing::TestWithParam<Variant>
 {
+protected:
+    void SetUp() override
+    {
+        if (!TarvexLanePair::supports(GetParam()))
+            GTEST_SKIP() << "this CPU lacks " << variantName(GetParam());
+    }
 };
 
 // The lanes start steady, take a Gain glide inside them, hand a tone fade to the preamps'
@@ -142,7 +155,7 @@ TEST_P(TarvexLanePairTest, ShortAndOddBlocksMatch)
 {
     LanePairRig rig(96000.0f, GetParam());
     uint32_t seed = 100;
-    for (int frames : { 1, 2, 5, 6, 7, 3, 64, 4, 1, 129 })
+    for (int frames : { 1, 2, 5, 6, 7, 3, 64, 4, 1, 8, 9, 10, 17, 129 })
         ASSERT_TRUE(rig.block(frames, seed++)) << frames;
     EXPECT_TRUE(rig.ranInLanes);
 }
@@ -223,28 +236,37 @@ TEST(TarvexLanePairMono, MonoBlocksAreTheScalarChainBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, TarvexLanePairTest, ::testing::Values(Variant::scalar, Variant::sse2),
-                         [](const ::testing::TestParamInfo<Variant>& info) {
-                             return info.param == Variant::scalar ? std::string("Scalar") : std::string("Sse2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Variants, TarvexLanePairTest, ::testing::ValuesIn(allVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return variantName(info.param); });
 
-// The whole product: "Stereo" against two "Mono" cores at every factor, with parameter
-// changes and a program load in the middle of the stream.
-TEST(TarvexLanePairInCore, StereoCoreMatchesTwoMonoCoresThroughChangesAndProgramLoads)
+// The whole product: a "Stereo" core per variant this CPU runs against two "Mono" cores
+// at every factor, with parameter changes and a program load in the middle of the
+// stream. Each variant matching the same references, the variants match each other.
+TEST(TarvexLanePairInCore, StereoCoresOfEveryVariantMatchTwoMonoCoresThroughChangesAndProgramLoads)
 {
     const float factors[] = { 0.0f, 0.5f, 1.0f };
     for (float oversampling : factors)
     {
         SCOPED_TRACE(oversampling);
-        TarvexApplicationCore stereo, left, right;
-        TarvexApplicationCore* cores[] = { &stereo, &left, &right };
+        std::vector<std::unique_ptr<TarvexApplicationCore>> stereoCores;
+        for (Variant v : allVariants)
+            if (TarvexLanePair::supports(v))
+            {
+                stereoCores.push_back(std::make_unique<TarvexApplicationCore>());
+                stereoCores.back()->setLaneVariant(v);
+            }
+        TarvexApplicationCore left, right;
+        std::vector<TarvexApplicationCore*> cores = { &left, &right };
+        for (const auto& stereo : stereoCores)
+            cores.push_back(stereo.get());
         for (TarvexApplicationCore* core : cores)
         {
             core->setSampleRate(48000.0f);
             core->setBlockSize(128);
             core->setParameterValue(TarvexApplicationCore::Oversampling, oversampling);
+            core->setParameterValue(TarvexApplicationCore::Mode, core == &left || core == &right ? 0.0f : 1.0f);
         }
-        stereo.setParameterValue(TarvexApplicationCore::Mode, 1.0f);
+        TarvexApplicationCore& stereo = *stereoCores.front();
         // A second program to load mid-stream: everything moved.
         Program moved = stereo.copyCurrentProgram();
         const float values[] = { 0.7f, 0.9f, 0.2f, 0.8f, 0.1f, 0.6f, 0.4f, 1.0f };
@@ -263,23 +285,27 @@ TEST(TarvexLanePairInCore, StereoCoreMatchesTwoMonoCoresThroughChangesAndProgram
                 for (TarvexApplicationCore* core : cores)
                 {
                     core->addProgram(moved, true);
-                    // The stereo core keeps its routing: the program carries "Mode" too.
-                    core->setParameterValue(TarvexApplicationCore::Mode, core == &stereo ? 1.0f : 0.0f);
+                    // The stereo cores keep their routing: the program carries "Mode" too.
+                    core->setParameterValue(TarvexApplicationCore::Mode, core == &left || core == &right ? 0.0f : 1.0f);
                 }
             const auto x = signal(128, 500 + round, 0.3);
             const auto y = signal(128, 900 + round, 1.0);
             std::vector<double> sl(128), sr(128), ml(128), mr(128), unused(128);
-            double* in[] = { const_cast<double*>(x.data()), const_cast<double*>(y.data()) };
-            double* out[] = { sl.data(), sr.data() };
-            stereo.process(in, out, 2, 2, 128);
             double* inL[] = { const_cast<double*>(x.data()), const_cast<double*>(x.data()) };
             double* outL[] = { ml.data(), unused.data() };
             left.process(inL, outL, 2, 2, 128);
             double* inR[] = { const_cast<double*>(y.data()), const_cast<double*>(y.data()) };
             double* outR[] = { mr.data(), unused.data() };
             right.process(inR, outR, 2, 2, 128);
-            ASSERT_TRUE(sameBits(sl, ml)) << "round " << round;
-            ASSERT_TRUE(sameBits(sr, mr)) << "round " << round;
+            for (const auto& core : stereoCores)
+            {
+                double* in[] = { const_cast<double*>(x.data()), const_cast<double*>(y.data()) };
+                double* out[] = { sl.data(), sr.data() };
+                core->process(in, out, 2, 2, 128);
+                const std::string variant = variantName(core->getLaneVariant());
+                ASSERT_TRUE(sameBits(sl, ml)) << variant << ", round " << round;
+                ASSERT_TRUE(sameBits(sr, mr)) << variant << ", round " << round;
+            }
         }
     }
 }
