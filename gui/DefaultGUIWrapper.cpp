@@ -189,6 +189,11 @@ void DefaultGUIWrapper::preload() const
         return;
     Preload::Order order;
     order.scale = EditorScale::resolveWithoutServer(hostScale);
+    if (order.scale > 0.0)
+    {
+        order.deviceWidth = static_cast<int>(std::lround(width * order.scale));
+        order.deviceHeight = static_cast<int>(std::lround(height * order.scale));
+    }
     order.fonts = {Font::arial(10), Font::arial(12), Font::arial(14)};
     order.pictures.push_back(backgroundPicture);
     for (int32_t i = 0; i < slaves.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "gui/kit/Bitmap.h"
 #include "gui/kit/DrawContext.h"
+#include "gui/kit/PlatformWindow.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,11 +57,11 @@ Worker& worker()
     return instance;
 }
 
-// Metrics for each font and every glyph drawn once, at `scale`, so that the
-// scaled fonts Cairo keeps (keyed by face, size, transform and options, the
-// same as a window's) hold them all. One glyph per draw, wholly inside the
-// surface: Cairo skips glyphs outside the clip.
-void setUpFontsAt(const std::vector<Font>& fonts, double scale)
+// Metrics for each font at `scale` and, when `drawn`, every glyph drawn
+// once, so that the scaled fonts Cairo keeps (keyed by face, size, transform
+// and options, the same as a window's) hold them. One glyph per draw, wholly
+// inside the surface: Cairo skips glyphs outside the clip.
+void setUpFontsAt(const std::vector<Font>& fonts, double scale, bool drawn)
 {
     constexpr double cell = 32.0;
     const int side = static_cast<int>(std::ceil(cell * scale));
@@ -73,7 +74,7 @@ void setUpFontsAt(const std::vector<Font>& fonts, double scale)
                 break;
             context.setFont(font);
             context.getStringWidth(printable);
-            for (const char* c = printable; *c != '\0'; ++c)
+            for (const char* c = printable; drawn && *c != '\0'; ++c)
                 context.drawString(std::string(1, *c), CRect(0.0, 0.0, cell, cell), HoriAlign::left);
         }
     }
@@ -81,12 +82,13 @@ void setUpFontsAt(const std::vector<Font>& fonts, double scale)
 }
 
 // Text is measured at 1 for layout whatever the scale, and drawn at the
-// scale (at 1 too when it is not known).
+// scale (at 1 when it is not known).
 void setUpFonts(const std::vector<Font>& fonts, double scale)
 {
-    setUpFontsAt(fonts, 1.0);
-    if (scale > 0.0 && scale != 1.0)
-        setUpFontsAt(fonts, scale);
+    const bool scaled = scale > 0.0 && scale != 1.0;
+    setUpFontsAt(fonts, 1.0, !scaled);
+    if (scaled)
+        setUpFontsAt(fonts, scale, true);
 }
 
 void unpackPictures(const std::vector<std::string>& names, double scale)
@@ -113,16 +115,17 @@ void unpackPictures(const std::vector<std::string>& names, double scale)
 
 void Preload::start(Order order)
 {
-    // The registry first (see worker()).
+    // The registry and the store of spare back buffers first (see worker()).
     Bitmap::findResource("");
+    prepareBackBufferMemory(0, 0);
     Worker& w = worker();
     std::lock_guard<std::mutex> guard(w.lock);
     if (w.started)
         return;
     w.started = true;
     pending = true;
-    // Fonts and pictures share nothing: one thread each, so that the preload
-    // takes the longer of the two rather than their sum.
+    // Fonts, and memory and pictures, share nothing: one thread each, so that
+    // the preload takes the longer of the two rather than their sum.
     const bool unpacking = order.scale > 0.0 && order.scale != 1.0 && !order.pictures.empty();
     auto spawn = [&w](auto work) {
         try
@@ -139,8 +142,13 @@ void Preload::start(Order order)
     };
     const double scale = order.scale;
     spawn([fonts = order.fonts, scale] { setUpFonts(fonts, scale); });
-    if (unpacking)
-        spawn([pictures = order.pictures, scale] { unpackPictures(pictures, scale); });
+    const int width = order.deviceWidth;
+    const int height = order.deviceHeight;
+    if (unpacking || (width > 0 && height > 0))
+        spawn([pictures = unpacking ? order.pictures : std::vector<std::string>(), scale, width, height] {
+            prepareBackBufferMemory(width, height);
+            unpackPictures(pictures, scale);
+        });
     if (w.threads.empty())
         pending = false;
 }

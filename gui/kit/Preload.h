@@ -9,14 +9,16 @@ namespace tarvex {
 
 // What a window costs the first time in a process, done ahead of it on
 // threads of its own while the plug-in is loaded: fontconfig's set-up and the
-// glyphs of the window's fonts, and the pictures it shows whole unpacked for
-// its scale. Everything is made where the window would make it itself
-// (Cairo's font caches, the shared pictures), so its pixels are the same
-// with or without a preload; it only finds the work done.
+// glyphs of the window's fonts, the pictures it shows whole unpacked for its
+// scale, and the memory of its back buffer paged in. Everything is made
+// where the window would make it itself (Cairo's font caches, the shared
+// pictures, the spare back buffer), so its pixels are the same with or
+// without a preload; it only finds the work done.
 //
 // One preload per process (per module when loaded as one); later requests
-// are ignored. The kit waits for it before it hands out a shared picture or
-// draws, so the user-interface thread never sees its work half done. When
+// are ignored. The kit waits for it before it hands out a shared picture,
+// draws or makes a back buffer, so the user-interface thread never sees its
+// work half done. When
 // the module is unloaded or the process ends, a preload still running stops
 // at its next step and is waited for.
 class Preload
@@ -30,6 +32,10 @@ public:
         std::vector<Font> fonts;
         // Shared pictures (Bitmap::getShared names) the window shows whole.
         std::vector<std::string> pictures;
+        // The window's size in device pixels at `scale` (0 when not known),
+        // for its back buffer.
+        int deviceWidth = 0;
+        int deviceHeight = 0;
     };
 
     // Starts the preload unless one has been started before.

@@ -1,10 +1,12 @@
 // Tarvex.so starts its editor's first-time work (fonts, pictures for a 200 %
-// screen) on a thread of its own as an instance is made. A host may close the
+// screen, the memory of its back buffer) on threads of its own as an
+// instance is made. A host may close the
 // instance and unload the module at once, before that work is done and before
 // any editor opened: the thread must be stopped and gone before the code is.
 // This file also runs in the ThreadSanitizer build.
 
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SharedSegments.h"
 #include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,8 @@ TEST_F(PluginPreload, ClosingTheInstanceAndUnloadingTheModuleRightAfterMakingItI
         EXPECT_EQ(still, nullptr) << "round " << round;
         if (still != nullptr)
             dlclose(still);
+        // Nor is the memory it made ready for a window's back buffer left behind.
+        EXPECT_TRUE(sharedSegmentIds().empty()) << "round " << round;
     }
 }
 
