@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tarvex {
@@ -103,10 +104,18 @@ void unpackPictures(const std::vector<std::string>& names, double scale)
         if (picture == nullptr)
             continue;
         double pixelScale = 1.0;
-        picture->getSurfaceFor(scale, pixelScale);
+        cairo_surface_t* pixels = picture->getSurfaceFor(scale, pixelScale);
         // A few rows at a time, so that an unload waits little.
         for (int top = 0; top < picture->getHeight() && !stop; top += rowsPerStep)
             picture->prepareRows(pixelScale, top, std::min(top + rowsPerStep, picture->getHeight()));
+        // Pixels drawn straight from the binary's read-only data are paged in
+        // by a read of each page (those just unpacked are in already).
+        const auto* data = static_cast<const volatile unsigned char*>(cairo_image_surface_get_data(pixels));
+        const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(pixels))
+                           * static_cast<size_t>(cairo_image_surface_get_height(pixels));
+        const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        for (size_t i = 0; data != nullptr && i < bytes && !stop; i += pageSize)
+            static_cast<void>(data[i]);
         picture->forget();
     }
 }
