@@ -15,9 +15,11 @@
 #include "gui/kit/CNewFileSelector.h"
 #include "gui/kit/CTextEdit.h"
 #include "gui/kit/CTextLabel.h"
+#include "gui/kit/Preload.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <strings.h>
 
@@ -39,6 +41,7 @@ constexpr double scaleMenuLeft = 115.0;
 constexpr double scaleMenuWidth = 52.0;
 constexpr double scaleZoneLeft = 111.0;
 constexpr double scaleZoneRightFromEnd = 370.0;
+constexpr const char* backgroundPicture = "ContainerBackground.png";
 
 const char* utf8(const String& s)
 {
@@ -180,6 +183,24 @@ void DefaultGUIWrapper::setHostScale(double factor)
         updateScale();
 }
 
+void DefaultGUIWrapper::preload() const
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        return;
+    Preload::Order order;
+    order.scale = EditorScale::resolveWithoutServer(hostScale);
+    if (order.scale > 0.0)
+    {
+        order.deviceWidth = static_cast<int>(std::lround(width * order.scale));
+        order.deviceHeight = static_cast<int>(std::lround(height * order.scale));
+    }
+    order.fonts = {Font::arial(10), Font::arial(12), Font::arial(14)};
+    order.pictures.push_back(backgroundPicture);
+    for (int32_t i = 0; i < slaves.size(); ++i)
+        slaves[i]->addPicturesToPreload(order.pictures);
+    Preload::start(std::move(order));
+}
+
 bool DefaultGUIWrapper::open(void* parentWindow)
 {
     updateScale();
@@ -232,7 +253,7 @@ void DefaultGUIWrapper::createContent(CFrame* newFrame)
 
     auto* content = new ViewContainer(margin + contentOffsetX, margin + 23.0 + contentOffsetY, margin + innerWidth,
                                       margin + 23.0 + innerHeight, nullptr);
-    if (Bitmap* background = Bitmap::getShared("ContainerBackground.png"))
+    if (Bitmap* background = Bitmap::getShared(backgroundPicture))
     {
         content->setBackground(background);
         background->forget();

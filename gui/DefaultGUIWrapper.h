@@ -63,6 +63,12 @@ public:
     void setHostScale(double factor);
     // Resolves the scale, then builds the window (GUIEditorMaster::open).
     bool open(void* parentWindow) override;
+    // Starts the process's preload (gui/kit/Preload.h) for this window: its
+    // fonts and, at the scale it will open at where that is known without
+    // asking the X server, its back buffer's memory and the pictures it and
+    // its slaves show whole. Nothing without a display. For a host adapter,
+    // as the plug-in is loaded.
+    void preload() const;
     // For an editor that reaches the plug-in only through its host's ports,
     // whose core is a stand-in without the plug-in's bank: the bank and
     // preset sections are shown dimmed, under a cover whose tooltip is

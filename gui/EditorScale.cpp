@@ -75,17 +75,41 @@ double EditorScale::resolve(const Sources& sources)
     return 1.0;
 }
 
-EditorScale::Sources EditorScale::readSources(double hostScale)
+namespace {
+
+// Every source but the X server's.
+EditorScale::Sources readLocalSources(double hostScale)
 {
-    Sources sources;
-    sources.user = readUserChoice();
+    EditorScale::Sources sources;
+    sources.user = EditorScale::readUserChoice();
     sources.host = hostScale;
     sources.gdk = environmentNumber("GDK_SCALE");
     sources.qt = environmentNumber("QT_SCALE_FACTOR");
+    return sources;
+}
+
+bool decidedLocally(const EditorScale::Sources& sources)
+{
+    for (double factor : {sources.user, sources.host, sources.gdk, sources.qt})
+        if (EditorScale::sanitise(factor) > 0.0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+double EditorScale::resolveWithoutServer(double hostScale)
+{
+    const Sources sources = readLocalSources(hostScale);
+    return decidedLocally(sources) ? resolve(sources) : 0.0;
+}
+
+EditorScale::Sources EditorScale::readSources(double hostScale)
+{
+    Sources sources = readLocalSources(hostScale);
     // Asking the X server takes a connection of its own: only when nothing before it decides.
-    for (double earlier : {sources.user, sources.host, sources.gdk, sources.qt})
-        if (sanitise(earlier) > 0.0)
-            return sources;
+    if (decidedLocally(sources))
+        return sources;
     // Its resources rarely change while a host runs; one look per process.
     static const double desktopDpi = readDesktopDpi();
     sources.dpi = desktopDpi;

@@ -43,6 +43,9 @@ public:
     // environment and the X server (asked once per process, and only when
     // none of the others gives a scale: asking opens a connection).
     static Sources readSources(double hostScale);
+    // The scale when a source before the X server decides it, else 0:
+    // nothing connects to the server, so any thread may ask.
+    static double resolveWithoutServer(double hostScale);
     // The user's choice file: $XDG_CONFIG_HOME/tarvex/editor-scale (an
     // absolute XDG_CONFIG_HOME only), else ~/.config/tarvex/editor-scale;
     // empty without a home.

@@ -11,6 +11,8 @@ GUIEditorSlave::GUIEditorSlave(GUIEditorMaster* master, int32_t numControls, Par
 
 GUIEditorSlave::~GUIEditorSlave() = default;
 
+void GUIEditorSlave::addPicturesToPreload(std::vector<std::string>&) const {}
+
 void GUIEditorSlave::beginEdit(int32_t tag)
 {
     onBeginEdit(tag);

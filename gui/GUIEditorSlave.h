@@ -2,6 +2,9 @@
 
 #include "gui/GUIEditor.h"
 
+#include <string>
+#include <vector>
+
 namespace tarvex {
 
 class GUIEditorMaster;
@@ -30,6 +33,10 @@ public:
     virtual void sendToMaster(const Event& event);
     // Builds the views into getContainer(); called by the master as the window opens.
     virtual void createContent() = 0;
+    // Adds the shared pictures (Bitmap::getShared names) worth unpacking
+    // before the window opens, for the master's preload: those createContent
+    // shows whole or nearly (not a filmstrip of many frames). None by default.
+    virtual void addPicturesToPreload(std::vector<std::string>& names) const;
 
     GUIEditorMaster* getMaster() const { return master; }
     void setMaster(GUIEditorMaster* newMaster) { master = newMaster; }

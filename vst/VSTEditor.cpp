@@ -107,6 +107,9 @@ VST24PlugInWrapper::VSTEditor::VSTEditor(VST24PlugInWrapper* wrapper, DefaultGUI
             wrapper->sizeWindow(width, height);
     });
     wrapper->setEditor(this);
+    // Hosts load a plug-in well before they open its editor: the window's
+    // first-time work starts now, on a thread of its own.
+    editor->preload();
 }
 
 VST24PlugInWrapper::VSTEditor::~VSTEditor()

@@ -1,6 +1,7 @@
 #include "gui/kit/Bitmap.h"
 
 #include "gui/kit/PackedPixels.h"
+#include "gui/kit/Preload.h"
 #include "gui/kit/RawBitmap.h"
 
 #include <algorithm>
@@ -32,31 +33,39 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::map<std::string, EmbeddedResource>& resources()
+// The compiled-in files and the pictures made of them, by name; a null
+// picture for a resource that is no picture. The pictures keep one reference
+// until the code is unloaded (a host may load and unload a plug-in many
+// times; each unload gives the pictures back). Made as the first table is
+// registered, when the module loads, so that it outlives anything started
+// later (a preload, which is stopped before it goes).
+struct Registry
 {
-    static std::map<std::string, EmbeddedResource> table;
-    return table;
-}
+    std::map<std::string, EmbeddedResource> resources;
+    std::map<std::string, Bitmap*> pictures;
 
-// Pictures by name; null for a resource that is no picture. The
-// cache keeps one reference until the code is unloaded (a host may load and
-// unload a plug-in many times; each unload gives the pictures back).
-struct PictureCache
-{
-    std::map<std::string, Bitmap*> bitmaps;
-
-    ~PictureCache()
+    ~Registry()
     {
-        for (auto& entry : bitmaps)
+        for (auto& entry : pictures)
             if (entry.second != nullptr)
                 entry.second->forget();
     }
 };
 
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+std::map<std::string, EmbeddedResource>& resources()
+{
+    return registry().resources;
+}
+
 std::map<std::string, Bitmap*>& pictures()
 {
-    static PictureCache cache;
-    return cache.bitmaps;
+    return registry().pictures;
 }
 
 } // namespace
@@ -247,6 +256,7 @@ Bitmap* Bitmap::getShared(const char* name)
 {
     if (name == nullptr)
         return nullptr;
+    Preload::finish();
     auto& cache = pictures();
     auto it = cache.find(name);
     if (it == cache.end())

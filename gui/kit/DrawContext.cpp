@@ -1,5 +1,7 @@
 #include "gui/kit/DrawContext.h"
 
+#include "gui/kit/Preload.h"
+
 #include <cmath>
 
 namespace tarvex {
@@ -17,6 +19,9 @@ void applyKitFontOptions(cairo_t* cr)
 
 DrawContext::DrawContext(cairo_surface_t* surface, double scale) : cr(cairo_create(surface)), scale(scale)
 {
+    // A preload still setting up fontconfig and glyphs is waited for rather
+    // than raced, so the work is done once.
+    Preload::finish();
     applyKitFontOptions(cr);
     if (scale != 1.0)
         cairo_scale(cr, scale, scale);

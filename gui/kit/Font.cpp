@@ -1,6 +1,7 @@
 #include "gui/kit/Font.h"
 
 #include "gui/kit/DrawContext.h"
+#include "gui/kit/Preload.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -27,6 +28,7 @@ DrawContext& measuringContext()
 
 double Font::getStringWidth(const std::string& utf8) const
 {
+    Preload::finish();
     DrawContext& context = measuringContext();
     context.setFont(*this);
     return context.getStringWidth(utf8);

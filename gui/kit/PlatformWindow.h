@@ -55,6 +55,14 @@ public:
     virtual bool isAlive() const = 0;
 };
 
+// Memory for the back buffer of a first window of `width` x `height` device
+// pixels, made and paged in ahead of it (no connection to a server: any
+// thread may call it) and kept as the spare that window takes. A fresh back
+// buffer costs a page fault per 4 KiB as it is first drawn, which the window
+// then saves. Nothing for an empty size, but the store of spares exists
+// from then on.
+void prepareBackBufferMemory(int width, int height);
+
 // The X server's Xft.dpi resource (the desktop's text resolution), 0 when
 // there is no display or no such resource. Opens its own short connection.
 double readDesktopDpi();

@@ -3,6 +3,7 @@
 #include "gui/kit/PlatformWindow.h"
 
 #include "gui/kit/CFrame.h"
+#include "gui/kit/Preload.h"
 #include "gui/kit/Utf8.h"
 
 #include <X11/Xatom.h>
@@ -14,6 +15,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -271,6 +273,13 @@ cairo_user_data_key_t sharedSegmentKey;
 class SpareSegment
 {
 public:
+    // The sets of connections its keeper's closing uses exist before it, so
+    // they are gone only after it (a preload may make it before any window).
+    SpareSegment()
+    {
+        ourDisplays();
+        deadDisplays();
+    }
     ~SpareSegment() { forget(); }
 
     // The spare's id and address when it has exactly `bytes`; it is then no
@@ -283,6 +292,26 @@ public:
         address = this->address;
         this->address = nullptr;
         return true;
+    }
+
+    // Takes a segment of ours that no server has attached yet, made ahead of
+    // a first window; false (nothing taken) when there is a spare already.
+    bool offer(int id, void* address, size_t bytes)
+    {
+        if (this->address != nullptr)
+            return false;
+        closeKeeper();
+        this->id = id;
+        this->address = address;
+        this->bytes = bytes;
+        return true;
+    }
+
+    // Lets go of a spare that no server holds (one made ahead of a window).
+    void forgetUnattached()
+    {
+        if (keeper == nullptr)
+            forget();
     }
 
     // Once the new window has attached the segment taken (or failed to).
@@ -460,6 +489,11 @@ public:
 
     cairo_surface_t* createBackBuffer(int width, int height) override
     {
+        // The spare may be a preload's.
+        Preload::finish();
+        // Made ahead for a server that shares no memory, it would only wait for the unload.
+        if (completionEvent < 0)
+            spareSegment().forgetUnattached();
         if (completionEvent < 0 || !isAlive() || width <= 0 || height <= 0)
             return nullptr;
         auto* segment = new SharedSegment();
@@ -1011,6 +1045,31 @@ double parseXftDpi(const char* resources)
 }
 
 } // namespace
+
+void prepareBackBufferMemory(int width, int height)
+{
+    SpareSegment& spare = spareSegment();
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (width <= 0 || height <= 0 || stride <= 0)
+        return;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return;
+    void* address = shmat(id, nullptr, 0);
+    // Gone with its last mapping however the process ends; Linux still lets
+    // the server attach it (should a server refuse, the window makes its own).
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1))
+        return;
+    // A write to each page has the kernel give it now; its zeros are black.
+    auto* pages = static_cast<volatile unsigned char*>(address);
+    const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t i = 0; i < bytes; i += pageSize)
+        pages[i] = 0;
+    if (!spare.offer(id, address, bytes))
+        shmdt(address);
+}
 
 double readDesktopDpi()
 {

@@ -13,6 +13,11 @@ namespace tarvex {
 
 namespace {
 
+constexpr const char* panelPicture = "TarvexFrontPanel.png";
+constexpr const char* knobPicture = "PlasticKnobWhite.png";
+constexpr const char* togglePicture = "MetalSwitch.png";
+constexpr const char* footswitchPicture = "Footswitch.png";
+
 constexpr int32_t powerTag = 0;
 constexpr int32_t shapeTag = 2;
 
@@ -45,12 +50,18 @@ TarvexEditor::TarvexEditor(GUIEditorMaster* master, ParameterBinder* binder, int
 
 TarvexEditor::~TarvexEditor() = default;
 
+void TarvexEditor::addPicturesToPreload(std::vector<std::string>& names) const
+{
+    // Not the knobs' filmstrip: each knob shows one frame of 99.
+    names.insert(names.end(), {panelPicture, togglePicture, footswitchPicture});
+}
+
 void TarvexEditor::createContent()
 {
-    Bitmap* panel = Bitmap::getShared("TarvexFrontPanel.png");
-    Bitmap* knob = Bitmap::getShared("PlasticKnobWhite.png");
-    Bitmap* toggle = Bitmap::getShared("MetalSwitch.png");
-    Bitmap* footswitch = Bitmap::getShared("Footswitch.png");
+    Bitmap* panel = Bitmap::getShared(panelPicture);
+    Bitmap* knob = Bitmap::getShared(knobPicture);
+    Bitmap* toggle = Bitmap::getShared(togglePicture);
+    Bitmap* footswitch = Bitmap::getShared(footswitchPicture);
 
     auto* panelContainer = new ViewContainer(0.0, 0.0, width, height, master);
     panelContainer->setBackground(panel);

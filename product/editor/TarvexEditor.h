@@ -18,6 +18,7 @@ public:
     ~TarvexEditor() override;
 
     void createContent() override;
+    void addPicturesToPreload(std::vector<std::string>& names) const override;
 };
 
 } // namespace tarvex

@@ -66,6 +66,9 @@ TEST_F(EditorScale, AtTwoHundredPerCentTheHostGetsTheScaledSizeAndDragsWorkAtDev
     chooseScale("200");
     Editor& e = openEditor(left, top);
     ASSERT_TRUE(e.open);
+    // Its back buffer is the memory the plug-in made ready for it as it was
+    // loaded, not a second segment beside that.
+    EXPECT_EQ(sharedSegments(), 1);
     const ERect r = e.instance->editorRect();
     EXPECT_EQ(r.right - r.left, 1272);
     EXPECT_EQ(r.bottom - r.top, 976);

@@ -3,11 +3,15 @@
 #include "gui/GUIWrapperParameterBinder.h"
 #include "gui/OptionMenu.h"
 #include "gui/ViewContainer.h"
+#include "gui/kit/Bitmap.h"
 #include "gui/kit/CFrame.h"
+#include "gui/kit/PackedPixels.h"
+#include "gui/kit/Preload.h"
 #include "product/TarvexApplication.h"
 #include "product/editor/TarvexEditor.h"
 #include "product/editor/TarvexParameterBinder.h"
 #include "tests/gui/EditorTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +19,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tarvex {
@@ -286,6 +293,80 @@ TEST_F(TarvexWindowTest, TheWindowAtDefaultSettingsMatchesItsPictureAtEveryScale
             << "pixels differ; the render is in " << failName;
         wrapper.close();
     }
+}
+
+// The same process, the pictures of the whole window unpacked for 200 % and
+// the fonts set up by the preload a plug-in starts as it loads; the window
+// opened at once, while the preload may still run.
+class TarvexWindowPreloadTest : public TarvexWindowTest
+{
+protected:
+    TarvexWindowPreloadTest()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "DISPLAY", "GDK_SCALE", "QT_SCALE_FACTOR"})
+        {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
+        }
+        setenv("XDG_CONFIG_HOME", config.getPath().c_str(), 1);
+        mkdir((config / "tarvex").c_str(), 0700);
+        std::ofstream(config / "tarvex/editor-scale") << "200\n";
+        // Only set, never connected to: the preload draws nothing on a screen.
+        setenv("DISPLAY", ":99", 1);
+        unsetenv("GDK_SCALE");
+        unsetenv("QT_SCALE_FACTOR");
+    }
+    ~TarvexWindowPreloadTest() override
+    {
+        for (const Saved& s : saved)
+        {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+    static int bandsUnpacked(const char* name)
+    {
+        Bitmap* picture = Bitmap::getShared(name);
+        if (picture == nullptr || picture->getScaledPixels() == nullptr)
+            return -1;
+        const int bands = picture->getScaledPixels()->getBandsUnpacked();
+        picture->forget();
+        return bands;
+    }
+
+    struct Saved
+    {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+    test::ScratchFolder config;
+};
+
+TEST_F(TarvexWindowPreloadTest, UnpacksThePicturesShownWholeAndLeavesTheWindowPixelForPixelItsPicture)
+{
+    const int knobBands = bandsUnpacked("PlasticKnobWhite.png");
+    wrapper.preload();
+    EXPECT_TRUE(Preload::isPending());
+    wrapper.setScale(2.0);
+    window.open();
+    window.frame()->renderAll();
+    EXPECT_FALSE(Preload::isPending());
+    const std::string golden = std::string(TARVEX_SOURCE_DIR) + "/tests/product/golden/TarvexWindow@2x.png";
+    EXPECT_EQ(pixelsDifferingFrom(*window.frame(), golden, "actual-preloaded-TarvexWindow@2x.png"), 0);
+    wrapper.close();
+
+    // Every band of the panel (902 rows, 32 a band); of the filmstrip's 619
+    // only the few the six knobs drew.
+    EXPECT_EQ(bandsUnpacked("TarvexFrontPanel.png"), 29);
+    EXPECT_LT(bandsUnpacked("PlasticKnobWhite.png") - knobBands, 619 / 10);
+    // Once per process: a second request starts nothing.
+    wrapper.preload();
+    EXPECT_FALSE(Preload::isPending());
 }
 
 // Sharpness of an image area: how many neighbouring pixels (across and down)
