@@ -22,13 +22,30 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.tx
 # The races and the live runs at their quick length; TARVEX_TEST_LENGTH=full
 # runs them as long as they run outside this script.
 export TARVEX_TEST_LENGTH=${TARVEX_TEST_LENGTH:-quick}
+# The ThreadSanitizer build of the product's libraries and the race tests is
+# built beside the tests, at the lowest priority: while the tests run, one
+# core is idle about half the time (JACK servers one at a time, X servers
+# starting), and the tests barely notice a build that only takes what they
+# leave.
+TSAN_BUILD_DIR=${TARVEX_TSAN_BUILD_DIR:-build/tsan}
+mkdir -p "$TSAN_BUILD_DIR"
+TSAN_LOG="$TSAN_BUILD_DIR/build.log"
+setsid nice -n 19 bash -c '
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON -DTARVEX_BENCHMARKS=OFF &&
+  cmake --build "$1" --target tarvex_tsan_tests tarvex_tsan_host_tests -j "$2"' tsan-build "$TSAN_BUILD_DIR" "$JOBS" \
+  >"$TSAN_LOG" 2>&1 &
+TSAN_BUILD=$!
+trap 'kill -- -$TSAN_BUILD 2>/dev/null || true' EXIT
+
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 
-# The thread-race tests, in a ThreadSanitizer build of the product's libraries
-# only; any report fails the run.
-TSAN_BUILD_DIR=${TARVEX_TSAN_BUILD_DIR:-build/tsan}
-cmake -S . -B "$TSAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TSAN=ON -DTARVEX_BENCHMARKS=OFF >/dev/null
-cmake --build "$TSAN_BUILD_DIR" --target tarvex_tsan_tests tarvex_tsan_host_tests -j "$JOBS"
+# The thread-race tests; any report fails the run.
+if ! wait "$TSAN_BUILD"; then
+  cat "$TSAN_LOG"
+  echo "test.sh: the ThreadSanitizer build failed (above)" >&2
+  exit 1
+fi
+trap - EXIT
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 "$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_tests"
 "$TSAN_BUILD_DIR/tests/tsan/tarvex_tsan_host_tests"

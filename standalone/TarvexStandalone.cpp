@@ -4,6 +4,7 @@
 #include "core/ScopedPointer.h"
 #include "framework/AudioApplication.h"
 #include "framework/AudioApplicationCore.h"
+#include "gui/DefaultGUIWrapper.h"
 #include "product/TarvexApplication.h"
 #include "standalone/EditorWindow.h"
 #include "standalone/JackEngine.h"
@@ -73,6 +74,9 @@ int TarvexStandalone::run()
 
     application.reset(createApplication());
     AudioApplicationCore& core = *application->getCore();
+    // The window's first-time work runs while the state loads and the ports connect.
+    if (line.gui && application->getEditor() != nullptr)
+        application->getEditor()->preload();
 
     StateStore store(StateStore::defaultPath());
     if (!line.bankFile.empty())
