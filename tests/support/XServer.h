@@ -39,8 +39,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // -noreset: an X server resets when its last client leaves and
+        // refuses connections meanwhile, so a program that asked the server
+        // something and then opens its window would race the reset.
         std::vector<const char*> argv = {xvfb.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
-                                         "-nolisten", "tcp"};
+                                         "-nolisten", "tcp", "-noreset"};
         for (const std::string& option : options)
             argv.push_back(option.c_str());
         argv.push_back(nullptr);
