@@ -8,16 +8,6 @@
 
 namespace tarvex::e2e {
 
-namespace {
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-} // namespace
-
 void EditorSession::SetUp()
 {
     xdotoolPath = test::findProgram("xdotool");
@@ -29,20 +19,15 @@ void EditorSession::SetUp()
     ASSERT_TRUE(x->isConnected());
     scratch = std::make_unique<test::ScratchFolder>();
     ASSERT_FALSE(scratch->getPath().empty());
-    savedHome = environment("HOME");
-    savedPath = environment("PATH");
+    environment.keep("PATH");
     // The editor's scale is the test's choice, not the machine's: no user
     // choice outside the scratch HOME, no desktop scale.
-    for (const char* name : scaleVariables)
-    {
-        const char* value = std::getenv(name);
-        savedScaleVariables.emplace_back(value != nullptr, value != nullptr ? value : "");
-        unsetenv(name);
-    }
+    for (const char* name : {"XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR"})
+        environment.unset(name);
     // Choosers start in HOME; GTK's settings and accessibility stay quiet.
-    setenv("HOME", scratch->getPath().c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    environment.set("HOME", scratch->getPath());
+    environment.set("GSETTINGS_BACKEND", "memory");
+    environment.set("NO_AT_BRIDGE", "1");
     host = std::make_unique<TestHost>();
     ASSERT_TRUE(host->isLoaded()) << host->loadError();
 }
@@ -56,14 +41,7 @@ void EditorSession::TearDown()
     host.reset();
     x.reset();
     server.reset();
-    if (!savedHome.empty())
-        setenv("HOME", savedHome.c_str(), 1);
-    if (!savedPath.empty())
-        setenv("PATH", savedPath.c_str(), 1);
-    for (size_t i = 0; i < savedScaleVariables.size(); ++i)
-        if (savedScaleVariables[i].first)
-            setenv(scaleVariables[i], savedScaleVariables[i].second.c_str(), 1);
-    savedScaleVariables.clear();
+    environment.restore();
     scratch.reset();
 }
 

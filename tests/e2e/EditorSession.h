@@ -5,6 +5,7 @@
 #include "TestHost.h"
 #include "X11Host.h"
 #include "tests/support/FindProgram.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/XServer.h"
 
@@ -84,10 +85,7 @@ protected:
     std::string xdotoolPath;
 
 private:
-    static constexpr const char* scaleVariables[] = {"XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR"};
-    std::string savedHome;
-    std::string savedPath;
-    std::vector<std::pair<bool, std::string>> savedScaleVariables;
+    test::ScopedEnvironment environment;
 };
 
 } // namespace tarvex::e2e

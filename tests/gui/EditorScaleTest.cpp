@@ -3,6 +3,7 @@
 #include "gui/GUIWrapperParameterBinder.h"
 #include "gui/OptionMenu.h"
 #include "tests/gui/EditorTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +76,13 @@ class ScaleEnvironment : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "HOME", "GDK_SCALE", "QT_SCALE_FACTOR"})
-        {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value != nullptr ? std::make_pair(true, std::string(value))
-                                                      : std::make_pair(false, std::string()));
-            unsetenv(name);
-        }
+        for (const char* name : {"GDK_SCALE", "QT_SCALE_FACTOR"})
+            environment.unset(name);
         char pattern[] = "/tmp/tarvex-scale-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        setenv("HOME", folder.c_str(), 1);
+        environment.set("XDG_CONFIG_HOME", folder);
+        environment.set("HOME", folder);
     }
     void TearDown() override
     {
@@ -96,13 +92,7 @@ protected:
         rmdir((folder + "/.config/tarvex").c_str());
         rmdir((folder + "/.config").c_str());
         rmdir(folder.c_str());
-        for (const auto& entry : saved)
-        {
-            if (entry.second.first)
-                setenv(entry.first.c_str(), entry.second.second.c_str(), 1);
-            else
-                unsetenv(entry.first.c_str());
-        }
+        environment.restore();
     }
     std::string choiceFile() const { return folder + "/tarvex/editor-scale"; }
     void writeChoiceFile(const std::string& bytes)
@@ -119,7 +109,7 @@ protected:
     }
 
     std::string folder;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
+    test::ScopedEnvironment environment;
 };
 
 using EditorScaleChoiceTest = ScaleEnvironment;

@@ -11,6 +11,7 @@
 #include "product/editor/TarvexEditor.h"
 #include "product/editor/TarvexParameterBinder.h"
 #include "tests/gui/EditorTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -303,28 +304,13 @@ class TarvexWindowPreloadTest : public TarvexWindowTest
 protected:
     TarvexWindowPreloadTest()
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "DISPLAY", "GDK_SCALE", "QT_SCALE_FACTOR"})
-        {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
-        }
-        setenv("XDG_CONFIG_HOME", config.getPath().c_str(), 1);
+        environment.set("XDG_CONFIG_HOME", config.getPath());
         mkdir((config / "tarvex").c_str(), 0700);
         std::ofstream(config / "tarvex/editor-scale") << "200\n";
         // Only set, never connected to: the preload draws nothing on a screen.
-        setenv("DISPLAY", ":99", 1);
-        unsetenv("GDK_SCALE");
-        unsetenv("QT_SCALE_FACTOR");
-    }
-    ~TarvexWindowPreloadTest() override
-    {
-        for (const Saved& s : saved)
-        {
-            if (s.set)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
+        environment.set("DISPLAY", ":99");
+        environment.unset("GDK_SCALE");
+        environment.unset("QT_SCALE_FACTOR");
     }
 
     static int bandsUnpacked(const char* name)
@@ -337,14 +323,8 @@ protected:
         return bands;
     }
 
-    struct Saved
-    {
-        const char* name;
-        bool set;
-        std::string value;
-    };
-    std::vector<Saved> saved;
     test::ScratchFolder config;
+    test::ScopedEnvironment environment;
 };
 
 TEST_F(TarvexWindowPreloadTest, UnpacksThePicturesShownWholeAndLeavesTheWindowPixelForPixelItsPicture)

@@ -2,6 +2,7 @@
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -234,40 +235,16 @@ void PrintTo(const Environment& c, std::ostream* out)
 class StateStorePathTest : public ::testing::TestWithParam<Environment>
 {
 protected:
-    void SetUp() override
-    {
-        save("XDG_CONFIG_HOME", savedConfigHome);
-        save("HOME", savedHome);
-    }
-    void TearDown() override
-    {
-        restore("XDG_CONFIG_HOME", savedConfigHome);
-        restore("HOME", savedHome);
-    }
-
-private:
-    static void save(const char* name, std::pair<bool, std::string>& saved)
-    {
-        const char* value = std::getenv(name);
-        saved = { value != nullptr, value != nullptr ? value : "" };
-    }
-    static void restore(const char* name, const std::pair<bool, std::string>& saved)
-    {
-        if (saved.first)
-            setenv(name, saved.second.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    std::pair<bool, std::string> savedConfigHome, savedHome;
+    test::ScopedEnvironment environment;
 };
 
 TEST_P(StateStorePathTest, FollowsTheConfigHome)
 {
     if (GetParam().configHome != nullptr)
-        setenv("XDG_CONFIG_HOME", GetParam().configHome, 1);
+        environment.set("XDG_CONFIG_HOME", GetParam().configHome);
     else
-        unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", GetParam().home, 1);
+        environment.unset("XDG_CONFIG_HOME");
+    environment.set("HOME", GetParam().home);
     EXPECT_EQ(StateStore::defaultPath(), GetParam().expected);
 }
 

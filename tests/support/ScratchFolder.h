@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <dirent.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -72,25 +74,10 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 class HomeOverride
 {
 public:
-    explicit HomeOverride(const std::string& home)
-    {
-        if (const char* previous = std::getenv("HOME"))
-            saved = previous, hadHome = true;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~HomeOverride()
-    {
-        if (hadHome)
-            setenv("HOME", saved.c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-    HomeOverride(const HomeOverride&) = delete;
-    HomeOverride& operator=(const HomeOverride&) = delete;
+    explicit HomeOverride(const std::string& home) { environment.set("HOME", home); }
 
 private:
-    std::string saved;
-    bool hadHome = false;
+    ScopedEnvironment environment;
 };
 
 } // namespace tarvex::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FindProgram.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,21 +68,12 @@ public:
         if (number.empty())
             return;
         display = ":" + number;
-        const char* old = std::getenv("DISPLAY");
-        hadDisplay = old != nullptr;
-        oldDisplay = hadDisplay ? old : "";
-        setenv("DISPLAY", display.c_str(), 1);
+        environment.set("DISPLAY", display);
     }
 
     ~XServer()
     {
         stop();
-        if (display.empty())
-            return;
-        if (hadDisplay)
-            setenv("DISPLAY", oldDisplay.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
     }
 
     XServer(const XServer&) = delete;
@@ -107,8 +99,7 @@ public:
 private:
     pid_t pid = -1;
     std::string display;
-    std::string oldDisplay;
-    bool hadDisplay = false;
+    ScopedEnvironment environment;
 };
 
 } // namespace tarvex::test

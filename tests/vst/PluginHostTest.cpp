@@ -1,6 +1,7 @@
 // Tarvex.so loaded through dlopen and driven through its AEffect record only, as a
 // VST 2.4 host does.
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/VstPlugin.h"
 
 #include <gtest/gtest.h>
@@ -147,9 +148,8 @@ TEST_F(TarvexPlugin, RecordAnnouncesTheProduct)
 TEST_F(TarvexPlugin, TheEditorAnswersEveryCallWithItsWindowClosed)
 {
     // Without a display nothing can open, whatever the host passes.
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display != nullptr ? display : "";
-    unsetenv("DISPLAY");
+    test::ScopedEnvironment environment;
+    environment.unset("DISPLAY");
     AEffect* effect = load();
     ASSERT_NE(effect, nullptr);
     for (int round = 0; round < 2; ++round) {
@@ -169,8 +169,6 @@ TEST_F(TarvexPlugin, TheEditorAnswersEveryCallWithItsWindowClosed)
         EXPECT_EQ(call(effect, effEditOpen, 0, 0, nullptr), 0);
         EXPECT_EQ(call(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x3fffff})), 0);
     }
-    if (display != nullptr)
-        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(TarvexPlugin, OnlyAHostAnsweringVersionZeroGetsNoPlugin)

@@ -5,6 +5,7 @@
 // any editor opened: the thread must be stopped and gone before the code is.
 // This file also runs in the ThreadSanitizer build.
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SharedSegments.h"
 #include "tests/support/VstPlugin.h"
@@ -30,32 +31,14 @@ class PluginPreload : public ::testing::Test {
 protected:
     PluginPreload()
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "DISPLAY"}) {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
-        }
-        setenv("XDG_CONFIG_HOME", config.getPath().c_str(), 1);
+        environment.set("XDG_CONFIG_HOME", config.getPath());
         mkdir((config / "tarvex").c_str(), 0700);
         std::ofstream(config / "tarvex/editor-scale") << "200\n";
-        setenv("DISPLAY", ":99", 1);
-    }
-    ~PluginPreload() override
-    {
-        for (const Saved& s : saved) {
-            if (s.set)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
+        environment.set("DISPLAY", ":99");
     }
 
-    struct Saved {
-        const char* name;
-        bool set;
-        std::string value;
-    };
-    std::vector<Saved> saved;
     ScratchFolder config;
+    ScopedEnvironment environment;
 };
 
 // The instance goes first, then the module, each time while the preload is

@@ -6,6 +6,7 @@
 #include "gui/kit/CViewContainer.h"
 #include "gui/kit/Font.h"
 #include "gui/kit/RawBitmap.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -324,17 +325,14 @@ TEST(KitRenderTest, TheFramesOwnBackgroundAsksForARedraw)
 
 TEST(KitWindowTest, WithoutADisplayOpenFailsAndTheFrameStillWorksOffscreen)
 {
-    const char* old = std::getenv("DISPLAY");
-    const std::string saved = old != nullptr ? old : "";
-    unsetenv("DISPLAY");
+    test::ScopedEnvironment environment;
+    environment.unset("DISPLAY");
     auto* frame = new CFrame(CRect(0, 0, 50, 50), nullptr);
     EXPECT_FALSE(frame->open(nullptr));
     EXPECT_FALSE(frame->isWindowOpen());
     EXPECT_EQ(frame->getWindowId(), 0u);
     frame->idle();
     frame->close();
-    if (old != nullptr)
-        setenv("DISPLAY", saved.c_str(), 1);
 }
 
 } // namespace
