@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,48 @@ void BM_PreampPairAlone(benchmark::State& state)
     reportRates(state, block, rate);
 }
 BENCHMARK(BM_PreampPairAlone)->ArgsProduct({ { 2, 4, 8 }, { 0, 1, 2 } });
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The preamp pair against one preamp alone, block by block in turns so that both meet the
+// same load (arg 1: the pair's kernel as in BM_PreampPairAlone; AVX falls back to SSE2 on a
+// CPU without it):
+// pairOverMono is the pair's CPU time over the single preamp's.
+void BM_PreampPairOverMono(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    const float rate = hostRate * static_cast<float>(factor);
+    const int block = hostBlock * factor;
+    Tarvex mono("Tarvex", rate), left("Tarvex", rate), right("Tarvex", rate);
+    TarvexLanePair pair(left, right);
+    pair.setVariant(static_cast<TarvexLanePair::Variant>(state.range(1)));
+
+    BlockSource sourceL(playedNote(rate), block), sourceR(playedNote(rate, 0.3), block);
+    std::vector<double> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
+    double monoSeconds = 0.0, pairSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double* inL = sourceL.next();
+        const double* inR = sourceR.next();
+        const double t0 = threadSeconds();
+        mono.processMonoToMono(inL, outL.data(), block);
+        const double t1 = threadSeconds();
+        pair.renderPair(inL, inR, outL.data(), outR.data(), block);
+        const double t2 = threadSeconds();
+        monoSeconds += t1 - t0;
+        pairSeconds += t2 - t1;
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pairOverMono"] = pairSeconds / monoSeconds;
+}
+BENCHMARK(BM_PreampPairOverMono)->ArgsProduct({ { 2, 4, 8 }, { 1, 2 } });
 
 // The whole chain of both channels in "Stereo": resamplers per channel, preamps in lanes.
 void BM_PreampPairInOversampler(benchmark::State& state)

@@ -83,9 +83,15 @@ public:
     // the oversampler and the preamps only when a block starts.
     const Oversampler& getOversampler() const { return oversampler; }
 
-    // Between blocks: the form of the "Stereo" lanes' kernel (TarvexLanePair::setVariant);
-    // the fastest this CPU runs unless set.
-    void setLaneVariant(TarvexLanePair::Variant v) { lanePair->setVariant(v); }
+    // Between blocks: the form of the "Stereo" lanes' kernel (TarvexLanePair::setVariant),
+    // and of the resamplers' both-channel kernel to match (AVX with AVX, else SSE2); the
+    // fastest this CPU runs unless set.
+    void setLaneVariant(TarvexLanePair::Variant v)
+    {
+        lanePair->setVariant(v);
+        oversampler.setPairKernel(v == TarvexLanePair::Variant::avx ? Oversampler::PairKernel::avx
+                                                                    : Oversampler::PairKernel::sse2);
+    }
     TarvexLanePair::Variant getLaneVariant() const { return lanePair->getVariant(); }
 
     // The factor selected by a normalised "Oversampling" value: 2, 4 or 8 for

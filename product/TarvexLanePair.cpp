@@ -1,5 +1,6 @@
 #include "product/TarvexLanePair.h"
 
+#include "dsp/simd/CpuFeatures.h"
 #include "product/TarvexLaneKernels.h"
 
 namespace tarvex {
@@ -20,11 +21,7 @@ bool sameCascadeShape(const Tarvex::ToneStack& l, const Tarvex::ToneStack& r)
 
 bool TarvexLanePair::supports(Variant v) noexcept
 {
-    if (v != Variant::avx)
-        return true;
-    // Also from static constructors, which may run before the runtime's own CPU check.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    return v != Variant::avx || cpuHasAvx();
 }
 
 TarvexLanePair::Variant TarvexLanePair::bestVariant() noexcept

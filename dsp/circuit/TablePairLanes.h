@@ -69,32 +69,20 @@ public:
 
     inline __attribute__((always_inline)) Sse2Lanes valueAt(Sse2Lanes in) const noexcept
     {
-        const __m128d x = in.v;
-        const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
-        const __m128d above = _mm_cmpge_pd(x, lastX);
-        const __m128d outside = _mm_or_pd(below, above);
         // Mostly both lanes take the same branch: work out only what they need.
-        const int outsideLanes = _mm_movemask_pd(outside);
-        if (outsideLanes == 0)
-            return { spline(x) };
-        const __m128d low = _mm_add_pd(_mm_mul_pd(lowSlope, x), lowIntercept);
-        const __m128d high = _mm_add_pd(_mm_mul_pd(highSlope, x), highIntercept);
-        const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
-        if (outsideLanes == 3)
-            return { line };
-        // One lane inside: only its own spline is worked out, as its table would.
-        if (outsideLanes == 1)
-        {
-            const double inside = rightInterpolator->valueInside(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
-            return { _mm_move_sd(_mm_set1_pd(inside), line) };
-        }
-        const double inside = leftInterpolator->valueInside(_mm_cvtsd_f64(x));
-        return { _mm_move_sd(line, _mm_set_sd(inside)) };
+        const int outside = outsideLanes(in.v);
+        return { outside == 0 ? inside(in.v) : anywhere(in.v, outside) };
     }
 
-private:
+    // Bit k set when lane k lies on a line outside the grid. For kernels that decide for
+    // several pairs at once.
+    inline __attribute__((always_inline)) int outsideLanes(__m128d x) const noexcept
+    {
+        return _mm_movemask_pd(_mm_or_pd(_mm_cmple_pd(x, firstX), _mm_cmpge_pd(x, lastX)));
+    }
+
     // Both lanes inside the grid.
-    inline __attribute__((always_inline)) __m128d spline(__m128d x) const noexcept
+    inline __attribute__((always_inline)) __m128d inside(__m128d x) const noexcept
     {
         // Inside the grid the position is positive, so truncating the clamped position is
         // the scalar form's segment, the last one included.
@@ -113,6 +101,28 @@ private:
         return _mm_add_pd(_mm_mul_pd(y, t), _mm_unpacklo_pd(l01, r01));
     }
 
+    // Any lanes, `outside` from outsideLanes(x).
+    inline __attribute__((always_inline)) __m128d anywhere(__m128d x, int outside) const noexcept
+    {
+        if (outside == 0)
+            return inside(x);
+        const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
+        const __m128d low = _mm_add_pd(_mm_mul_pd(lowSlope, x), lowIntercept);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(highSlope, x), highIntercept);
+        const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
+        if (outside == 3)
+            return line;
+        // One lane inside: only its own spline is worked out, as its table would.
+        if (outside == 1)
+        {
+            const double inside = rightInterpolator->valueInside(_mm_cvtsd_f64(_mm_unpackhi_pd(x, x)));
+            return _mm_move_sd(_mm_set1_pd(inside), line);
+        }
+        const double inside = leftInterpolator->valueInside(_mm_cvtsd_f64(x));
+        return _mm_move_sd(line, _mm_set_sd(inside));
+    }
+
+private:
     static __m128d pairOf(double left, double right) noexcept { return _mm_set_pd(right, left); }
 
     __m128d lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;
@@ -144,10 +154,10 @@ private:
     TablePairLanes<H> lo, hi;
 };
 
-// Four lanes look up as two SSE2 pairs. The lookups lie on the stages' recurrences, and a
-// four-lane gather's extractions and inserts take longer than two pairs side by side.
+// Four lanes as two SSE2 pairs, with one decision for all four: mostly every lane is
+// inside the grid, and the two pairs' splines then run as one stretch of code.
 template <>
-class TablePairLanes<AvxLanes>
+class TablePairLanes<LaneHalves<Sse2Lanes>>
 {
 public:
     TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
@@ -156,13 +166,94 @@ public:
     {
     }
 
-    TARVEX_AVX_INLINE AvxLanes valueAt(AvxLanes x) const noexcept
+    inline __attribute__((always_inline)) LaneHalves<Sse2Lanes> valueAt(LaneHalves<Sse2Lanes> x) const noexcept
     {
-        return AvxLanes::join(lo.valueAt(x.low()), hi.valueAt(x.high()));
+        const int outsideLo = lo.outsideLanes(x.lo.v), outsideHi = hi.outsideLanes(x.hi.v);
+        if ((outsideLo | outsideHi) == 0)
+            return { { lo.inside(x.lo.v) }, { hi.inside(x.hi.v) } };
+        return { { lo.anywhere(x.lo.v, outsideLo) }, { hi.anywhere(x.hi.v, outsideHi) } };
     }
 
 private:
     TablePairLanes<Sse2Lanes> lo, hi;
+};
+
+// Four lanes decide together; when all are inside the grid (mostly) they look up in one
+// AVX stretch, else as two SSE2 pairs.
+template <>
+class TablePairLanes<AvxLanes>
+{
+public:
+    TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
+                   const ExtrapolatingCubicTable& d) noexcept
+        : lo(a, b), hi(c, d), firstX{ a.getFirstX(), b.getFirstX(), c.getFirstX(), d.getFirstX() },
+          lastX{ a.getLastX(), b.getLastX(), c.getLastX(), d.getLastX() },
+          lowSlope{ a.getLowSlope(), b.getLowSlope(), c.getLowSlope(), d.getLowSlope() },
+          lowIntercept{ a.getLowIntercept(), b.getLowIntercept(), c.getLowIntercept(), d.getLowIntercept() },
+          highSlope{ a.getHighSlope(), b.getHighSlope(), c.getHighSlope(), d.getHighSlope() },
+          highIntercept{ a.getHighIntercept(), b.getHighIntercept(), c.getHighIntercept(), d.getHighIntercept() },
+          gridStart{ a.getInterpolator().getXs()[0], b.getInterpolator().getXs()[0], c.getInterpolator().getXs()[0],
+                     d.getInterpolator().getXs()[0] },
+          inverseSpacing{ a.getInterpolator().getInverseSpacing(), b.getInterpolator().getInverseSpacing(),
+                          c.getInterpolator().getInverseSpacing(), d.getInterpolator().getInverseSpacing() },
+          lastSegment{ static_cast<double>(a.getInterpolator().getLastSegment()),
+                       static_cast<double>(b.getInterpolator().getLastSegment()),
+                       static_cast<double>(c.getInterpolator().getLastSegment()),
+                       static_cast<double>(d.getInterpolator().getLastSegment()) },
+          xs{ a.getInterpolator().getXs().data(), b.getInterpolator().getXs().data(), c.getInterpolator().getXs().data(),
+              d.getInterpolator().getXs().data() },
+          coefficients{ a.getInterpolator().getSegmentCoefficients(), b.getInterpolator().getSegmentCoefficients(),
+                        c.getInterpolator().getSegmentCoefficients(), d.getInterpolator().getSegmentCoefficients() }
+    {
+    }
+
+    TARVEX_AVX_INLINE AvxLanes valueAt(AvxLanes x) const noexcept
+    {
+        const __m256d below = _mm256_cmp_pd(x.v, _mm256_loadu_pd(firstX), _CMP_LE_OQ);
+        const __m256d outside = _mm256_or_pd(below, _mm256_cmp_pd(x.v, _mm256_loadu_pd(lastX), _CMP_GE_OQ));
+        const int outsideLanes = _mm256_movemask_pd(outside);
+        if (outsideLanes == 0)
+            return { inside(x.v) };
+        if (outsideLanes == 15)
+        {
+            const __m256d low = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(lowSlope), x.v), _mm256_loadu_pd(lowIntercept));
+            const __m256d high =
+                _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(highSlope), x.v), _mm256_loadu_pd(highIntercept));
+            return { _mm256_blendv_pd(high, low, below) };
+        }
+        return AvxLanes::join({ lo.anywhere(x.low().v, outsideLanes & 3) }, { hi.anywhere(x.high().v, outsideLanes >> 2) });
+    }
+
+private:
+    TARVEX_AVX_INLINE __m256d inside(__m256d x) const noexcept
+    {
+        const __m256d spacing = _mm256_loadu_pd(inverseSpacing);
+        const __m256d position = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_loadu_pd(gridStart)), spacing);
+        const __m128i segments = _mm256_cvttpd_epi32(
+            _mm256_min_pd(_mm256_max_pd(position, _mm256_setzero_pd()), _mm256_loadu_pd(lastSegment)));
+        const long long s01 = _mm_cvtsi128_si64(segments);
+        const long long s23 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(segments, segments));
+        const int s0 = static_cast<int>(s01), s1 = static_cast<int>(s01 >> 32);
+        const int s2 = static_cast<int>(s23), s3 = static_cast<int>(s23 >> 32);
+        const __m256d grid = _mm256_set_pd(xs[3][s3], xs[2][s2], xs[1][s1], xs[0][s0]);
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, grid), spacing);
+        constexpr int n = CubicInterpolator::coefficientsPerSegment;
+        const __m256d r0 = _mm256_loadu_pd(coefficients[0] + s0 * n);
+        const __m256d r1 = _mm256_loadu_pd(coefficients[1] + s1 * n);
+        const __m256d r2 = _mm256_loadu_pd(coefficients[2] + s2 * n);
+        const __m256d r3 = _mm256_loadu_pd(coefficients[3] + s3 * n);
+        const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+        __m256d y = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+        y = _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_permute2f128_pd(even01, even23, 0x31));
+        y = _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_permute2f128_pd(odd01, odd23, 0x20));
+        return _mm256_add_pd(_mm256_mul_pd(y, t), _mm256_permute2f128_pd(even01, even23, 0x20));
+    }
+
+    TablePairLanes<Sse2Lanes> lo, hi;
+    double firstX[4], lastX[4], lowSlope[4], lowIntercept[4], highSlope[4], highIntercept[4], gridStart[4], inverseSpacing[4], lastSegment[4];
+    const double* xs[4];
+    const double* coefficients[4];
 };
 
 } // namespace tarvex

@@ -58,8 +58,11 @@ void PolyphaseIIR2XDownsampler<double, InstructionSet::SSE2>::processPair(const 
         const int pairs = frames - done < chunkPairs ? frames - done : chunkPairs;
         const double* sourceL = inL + 2 * done;
         const double* sourceR = inR + 2 * done;
-        runChainPair(pairs, [sourceL](int k) { return _mm_loadu_pd(sourceL + 2 * k); },
-                     [sourceR](int k) { return _mm_loadu_pd(sourceR + 2 * k); }, scratchL, scratchR);
+        if (pairKernel == PairKernel::avx)
+            runChainPairAvx(pairs, sourceL, sourceR, false, scratchL, scratchR);
+        else
+            runChainPair(pairs, [sourceL](int k) { return _mm_loadu_pd(sourceL + 2 * k); },
+                         [sourceR](int k) { return _mm_loadu_pd(sourceR + 2 * k); }, scratchL, scratchR);
         for (int k = 0; k < pairs; ++k)
         {
             outL[done + k] = 0.5 * scratchL[2 * k] + carryL;

@@ -1,11 +1,13 @@
 #include "dsp/resampling/PolyphaseIIR2XResampler.h"
 
+#include "dsp/simd/CpuFeatures.h"
+
 #include <cstring>
 
 namespace tarvex {
 
 PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::PolyphaseIIR2XResampler(const double* values, int count)
-    : sections(count > 0 ? count : 0)
+    : sections(count > 0 ? count : 0), pairKernel(supports(PairKernel::avx) ? PairKernel::avx : PairKernel::sse2)
 {
     coefficients.allocate(2 * sections);
     for (int c = 0; c < numChannels; ++c)
@@ -23,6 +25,11 @@ PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::PolyphaseIIR2XResampler(c
         return;
     }
     std::memcpy(coefficients.getData(), values, sizeof(double) * 2 * static_cast<size_t>(sections));
+}
+
+bool PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::supports(PairKernel kernel) noexcept
+{
+    return kernel != PairKernel::avx || cpuHasAvx();
 }
 
 void PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::clearState()

@@ -39,6 +39,24 @@ public:
     // Any thread.
     int getNumSections() const { return sections; }
 
+    // Forms of the both-channel kernels (processPair); both give the same bits. `avx` runs
+    // both channels' (A, B) pairs as one four-lane vector, where the CPU has AVX.
+    enum class PairKernel
+    {
+        sse2,
+        avx
+    };
+    // Any thread.
+    static bool supports(PairKernel kernel) noexcept;
+    // Between blocks. A kernel this CPU lacks leaves the current one; construction picks
+    // the fastest.
+    void setPairKernel(PairKernel kernel) noexcept
+    {
+        if (supports(kernel))
+            pairKernel = kernel;
+    }
+    PairKernel getPairKernel() const noexcept { return pairKernel; }
+
 protected:
     // Pairs live in calloc'ed blocks, whose alignment covers a vector on x86-64.
     static_assert(alignof(__m128d) <= alignof(std::max_align_t), "calloc must align vectors");
@@ -178,9 +196,16 @@ protected:
         }
     }
 
+    // runChainPair with PairKernel::avx, from `inL` and `inR`: a pair per frame, or with
+    // `broadcast` one sample per frame for both paths. Compiled for AVX alone
+    // (PolyphaseIIR2XResamplerAvx.cpp), so only for a CPU that has it.
+    void runChainPairAvx(int pairs, const double* inL, const double* inR, bool broadcast, double* outL,
+                         double* outR) const;
+
     __m128d coefficientPair(int section) const { return _mm_load_pd(coefficients.getData() + 2 * section); }
 
     int sections;
+    PairKernel pairKernel;
     // All three hold one (path A, path B) pair per section, 16-byte aligned.
     HeapBlock<double> coefficients;
     HeapBlock<double> inputMemory[numChannels];  // previous input of each section

@@ -31,8 +31,11 @@ void PolyphaseIIR2XUpsampler<double, InstructionSet::SSE2>::processPair(const do
         process(1, inR, outR, frames);
         return;
     }
-    runChainPair(frames, [inL](int k) { return _mm_set1_pd(inL[k]); }, [inR](int k) { return _mm_set1_pd(inR[k]); },
-                 outL, outR);
+    if (pairKernel == PairKernel::avx)
+        runChainPairAvx(frames, inL, inR, true, outL, outR);
+    else
+        runChainPair(frames, [inL](int k) { return _mm_set1_pd(inL[k]); },
+                     [inR](int k) { return _mm_set1_pd(inR[k]); }, outL, outR);
 }
 
 } // namespace tarvex

@@ -200,6 +200,15 @@ void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::runInner(int 
         std::memmove(out, in, static_cast<size_t>(frames) * sizeof(double));
 }
 
+void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::setPairKernel(PairKernel kernel)
+{
+    for (int s = 0; s < stageCount; ++s)
+    {
+        upsamplers[s]->setPairKernel(kernel);
+        downsamplers[s]->setPairKernel(kernel);
+    }
+}
+
 void PolyphaseIIROversamplerWrapper<double, InstructionSet::SSE2>::clearResamplers()
 {
     for (int s = 0; s < stageCount; ++s)

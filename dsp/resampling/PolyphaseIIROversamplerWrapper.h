@@ -50,6 +50,11 @@ public:
     // channels' inner blocks to it at once instead of to each inner processor.
     void setLanePairRenderer(LanePairRenderer* renderer) { pairRenderer = renderer; }
 
+    using PairKernel = PolyphaseIIR2XResampler<double, InstructionSet::SSE2>::PairKernel;
+    // Between blocks: the kernel every stage runs both channels with; one this CPU lacks
+    // leaves the current one.
+    void setPairKernel(PairKernel kernel);
+
     // Any thread.
     int getFactor() const { return factor; }
     int getMaxFactor() const { return maxFactor; }

@@ -68,10 +68,22 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+using PairKernel = Upsampler::PairKernel;
+
+class PolyphaseIIR2XKernels : public ::testing::TestWithParam<PairKernel>
+{
+protected:
+    void SetUp() override
+    {
+        if (!Upsampler::supports(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the kernel's instructions";
+    }
+};
+
 // The kernels run groups of sections and both channels together; every section count
 // (group remainders included), every block length (the downsampler's chunks included)
-// and each channel must still give the plain chain's bits.
-TEST(PolyphaseIIR2XKernels, GroupedAndPairedChainsGiveThePlainChainsBits)
+// and each channel must still give the plain chain's bits, in every pair kernel.
+TEST_P(PolyphaseIIR2XKernels, GroupedAndPairedChainsGiveThePlainChainsBits)
 {
     for (int sections = 1; sections <= 9; ++sections)
     {
@@ -81,6 +93,10 @@ TEST(PolyphaseIIR2XKernels, GroupedAndPairedChainsGiveThePlainChainsBits)
             coefficients.push_back(0.05 + 0.9 * i / (2 * sections));
         Upsampler up(coefficients.data(), sections), upPair(coefficients.data(), sections);
         Downsampler down(coefficients.data(), sections), downPair(coefficients.data(), sections);
+        upPair.setPairKernel(GetParam());
+        downPair.setPairKernel(GetParam());
+        ASSERT_EQ(upPair.getPairKernel(), GetParam());
+        ASSERT_EQ(downPair.getPairKernel(), GetParam());
         ReferencePaths upRef[2] = { ReferencePaths(coefficients), ReferencePaths(coefficients) };
         ReferencePaths downRef[2] = { ReferencePaths(coefficients), ReferencePaths(coefficients) };
 
@@ -112,6 +128,11 @@ TEST(PolyphaseIIR2XKernels, GroupedAndPairedChainsGiveThePlainChainsBits)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, PolyphaseIIR2XKernels, ::testing::Values(PairKernel::sse2, PairKernel::avx),
+                         [](const ::testing::TestParamInfo<PairKernel>& info) {
+                             return info.param == PairKernel::avx ? "avx" : "sse2";
+                         });
 
 } // namespace
 } // namespace tarvex
