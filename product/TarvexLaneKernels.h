@@ -339,13 +339,14 @@ struct SkewedChainLanes
     }
 
     // Every glide advances every sample, as each preamp's own smoother does.
-    TARVEX_LANE_INLINE void advanceGlides()
+    TARVEX_LANE_INLINE void advanceGlides() { advanceGlides(std::make_index_sequence<preamps>()); }
+
+    template <std::size_t... p>
+    TARVEX_LANE_INLINE void advanceGlides(std::index_sequence<p...> each)
     {
-        bool gliding = false;
-        for (Tarvex::GainSmoother* smoother : smoothers)
-            gliding = smoother->advance() || gliding;
-        if (gliding)
-            reloadGainNetworks(std::make_index_sequence<preamps>());
+        // Not ||: every smoother advances.
+        if ((smoothers[p]->advance() | ...))
+            reloadGainNetworks(each);
     }
 
     template <std::size_t... p>

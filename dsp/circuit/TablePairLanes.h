@@ -84,10 +84,11 @@ public:
     // Both lanes inside the grid.
     inline __attribute__((always_inline)) __m128d inside(__m128d x) const noexcept
     {
-        // Inside the grid the position is positive, so truncating the clamped position is
-        // the scalar form's segment, the last one included.
+        // Inside the grid the position is positive, so truncating it, capped at the last
+        // segment, is the scalar form's segment. minpd answers its second operand for a NaN,
+        // the last segment, as the scalar form does.
         const __m128d position = _mm_mul_pd(_mm_sub_pd(x, gridStart), inverseSpacing);
-        const __m128i segments = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(position, _mm_setzero_pd()), lastSegment));
+        const __m128i segments = _mm_cvttpd_epi32(_mm_min_pd(position, lastSegment));
         const int sl = _mm_cvtsi128_si32(segments);
         const int sr = _mm_cvtsi128_si32(_mm_shuffle_epi32(segments, 1));
         const __m128d t = _mm_mul_pd(_mm_sub_pd(x, _mm_set_pd(rightXs[sr], leftXs[sl])), inverseSpacing);
@@ -108,6 +109,9 @@ public:
             return inside(x);
         const __m128d below = _mm_cmple_pd(x, firstX); // firstX >= x
         const __m128d low = _mm_add_pd(_mm_mul_pd(lowSlope, x), lowIntercept);
+        // Mostly both lanes are below: the gate's current is off.
+        if (outside == 3 && _mm_movemask_pd(below) == 3)
+            return low;
         const __m128d high = _mm_add_pd(_mm_mul_pd(highSlope, x), highIntercept);
         const __m128d line = _mm_or_pd(_mm_and_pd(below, low), _mm_andnot_pd(below, high));
         if (outside == 3)
@@ -154,30 +158,6 @@ private:
     TablePairLanes<H> lo, hi;
 };
 
-// Four lanes as two SSE2 pairs, with one decision for all four: mostly every lane is
-// inside the grid, and the two pairs' splines then run as one stretch of code.
-template <>
-class TablePairLanes<LaneHalves<Sse2Lanes>>
-{
-public:
-    TablePairLanes(const ExtrapolatingCubicTable& a, const ExtrapolatingCubicTable& b, const ExtrapolatingCubicTable& c,
-                   const ExtrapolatingCubicTable& d) noexcept
-        : lo(a, b), hi(c, d)
-    {
-    }
-
-    inline __attribute__((always_inline)) LaneHalves<Sse2Lanes> valueAt(LaneHalves<Sse2Lanes> x) const noexcept
-    {
-        const int outsideLo = lo.outsideLanes(x.lo.v), outsideHi = hi.outsideLanes(x.hi.v);
-        if ((outsideLo | outsideHi) == 0)
-            return { { lo.inside(x.lo.v) }, { hi.inside(x.hi.v) } };
-        return { { lo.anywhere(x.lo.v, outsideLo) }, { hi.anywhere(x.hi.v, outsideHi) } };
-    }
-
-private:
-    TablePairLanes<Sse2Lanes> lo, hi;
-};
-
 // Four lanes decide together; when all are inside the grid (mostly) they look up in one
 // AVX stretch, else as two SSE2 pairs.
 template <>
@@ -217,6 +197,9 @@ public:
         if (outsideLanes == 15)
         {
             const __m256d low = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(lowSlope), x.v), _mm256_loadu_pd(lowIntercept));
+            // Mostly every lane is below: the gate's current is off.
+            if (_mm256_movemask_pd(below) == 15)
+                return { low };
             const __m256d high =
                 _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(highSlope), x.v), _mm256_loadu_pd(highIntercept));
             return { _mm256_blendv_pd(high, low, below) };
@@ -230,7 +213,7 @@ private:
         const __m256d spacing = _mm256_loadu_pd(inverseSpacing);
         const __m256d position = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_loadu_pd(gridStart)), spacing);
         const __m128i segments = _mm256_cvttpd_epi32(
-            _mm256_min_pd(_mm256_max_pd(position, _mm256_setzero_pd()), _mm256_loadu_pd(lastSegment)));
+            _mm256_min_pd(position, _mm256_loadu_pd(lastSegment)));
         const long long s01 = _mm_cvtsi128_si64(segments);
         const long long s23 = _mm_cvtsi128_si64(_mm_unpackhi_epi64(segments, segments));
         const int s0 = static_cast<int>(s01), s1 = static_cast<int>(s01 >> 32);
