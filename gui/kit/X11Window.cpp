@@ -514,6 +514,7 @@ public:
         bool attached = false;
         bool ours = false;
         bool mappedInServer = false;
+        bool madeNow = false;
         // The spare first; should the server not take it again, a new segment.
         for (bool fresh : {false, true})
         {
@@ -521,6 +522,7 @@ public:
                 continue;
             if (fresh)
                 mappedInServer = false;
+            madeNow = fresh;
             if (fresh && !makeSegment(segment->bytes, segment->info.shmid, address))
                 break;
             segment->info.shmaddr = segment->image->data = static_cast<char*>(address);
@@ -584,7 +586,14 @@ public:
         // shown nothing yet shows it now (a new one is black), so that the
         // server does that while the frame builds and draws.
         if (!mappedInServer && !presentedOnce)
+        {
             presentShared(*segment, width, height, {CRect(0.0, 0.0, width, height)});
+            XFlush(display);
+        }
+        // Meanwhile its pages are made ours all the way down (see
+        // writeEveryPage), which the first draw would pay for otherwise.
+        if (madeNow)
+            writeEveryPage(address, segment->bytes);
         return surface;
     }
 

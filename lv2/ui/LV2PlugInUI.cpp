@@ -81,8 +81,9 @@ LV2PlugInUI::LV2PlugInUI(LV2UI_Write_Function write, LV2UI_Controller controller
         bridge->editSink.store(this, std::memory_order_release);
     editor->setHostScale(hostScaleFactor(map, options));
     // The window's first-time work (once per process) on threads of its own
-    // while the window is made here; it waits only for the parts it needs.
-    editor->preload();
+    // while the window is made here; it waits only for the parts it needs,
+    // and makes its back buffer itself as it opens.
+    editor->preload(false);
     // A new scale while open: our window has already taken the new size; the
     // host is asked to fit its own around it.
     editor->setSizeChangedHandler([this](int width, int height) { askHostForSize(width, height); });
