@@ -183,13 +183,13 @@ void DefaultGUIWrapper::setHostScale(double factor)
         updateScale();
 }
 
-void DefaultGUIWrapper::preload() const
+void DefaultGUIWrapper::preload(bool withBackBuffer) const
 {
     if (std::getenv("DISPLAY") == nullptr)
         return;
     Preload::Order order;
     order.scale = EditorScale::resolveWithoutServer(hostScale);
-    if (order.scale > 0.0)
+    if (order.scale > 0.0 && withBackBuffer)
     {
         order.deviceWidth = static_cast<int>(std::lround(width * order.scale));
         order.deviceHeight = static_cast<int>(std::lround(height * order.scale));

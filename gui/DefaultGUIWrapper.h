@@ -67,8 +67,10 @@ public:
     // fonts and, at the scale it will open at where that is known without
     // asking the X server, its back buffer's memory and the pictures it and
     // its slaves show whole. Nothing without a display. For a host adapter,
-    // as the plug-in is loaded.
-    void preload() const;
+    // as the plug-in is loaded; one that opens the window at once leaves
+    // the back buffer out (`withBackBuffer` false): the window makes it
+    // itself sooner than a preload's thread would.
+    void preload(bool withBackBuffer = true) const;
     // For an editor that reaches the plug-in only through its host's ports,
     // whose core is a stand-in without the plug-in's bank: the bank and
     // preset sections are shown dimmed, under a cover whose tooltip is

@@ -55,9 +55,13 @@ bool CFrame::open(void* parentWindow)
     if (window != nullptr)
         return window->isAlive();
     window = PlatformWindow::create(*this, reinterpret_cast<uintptr_t>(parentWindow), windowTitle);
-    // Everything is drawn again, into a back buffer the window may provide.
+    // Everything is drawn again, into a back buffer the window may provide,
+    // made now so that the server takes in its memory while the content is
+    // built.
     dropBackBuffer();
     invalidLocalRect(size);
+    if (window != nullptr && window->isAlive())
+        getBackBuffer();
     return window != nullptr;
 }
 

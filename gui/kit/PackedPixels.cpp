@@ -1,5 +1,6 @@
 #include "gui/kit/PackedPixels.h"
 
+#include "gui/kit/Pages.h"
 #include "gui/kit/RawBitmap.h"
 
 #include <emmintrin.h>
@@ -149,6 +150,7 @@ void PackedPixels::unpack(uint32_t band)
     const uint32_t rows = std::min(bandRows, static_cast<uint32_t>(height) - firstRow);
     unsigned char* out = pixels + static_cast<size_t>(firstRow) * stride;
     const size_t expected = static_cast<size_t>(rows) * static_cast<size_t>(stride);
+    populatePagesForWriting(out, expected);
     const size_t length = ZSTD_decompress(out, expected, streams + offsets[band], offsets[band + 1] - offsets[band]);
     if (ZSTD_isError(length) || length != expected)
     {

@@ -2,11 +2,13 @@
 
 #include "gui/kit/Bitmap.h"
 #include "gui/kit/DrawContext.h"
+#include "gui/kit/Pages.h"
 #include "gui/kit/PlatformWindow.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,6 +34,11 @@ struct Worker
     std::vector<std::thread> threads;
     std::atomic<bool> stop {false};
     bool started = false;
+    // The back buffer's memory comes first on its thread, and is told of
+    // apart from the rest.
+    std::mutex memoryLock;
+    std::condition_variable memoryMade;
+    bool memoryReady = true;
 
     void joinAll()
     {
@@ -39,6 +46,15 @@ struct Worker
             if (thread.joinable())
                 thread.join();
         threads.clear();
+    }
+
+    void setMemoryReady()
+    {
+        {
+            std::lock_guard<std::mutex> guard(memoryLock);
+            memoryReady = true;
+        }
+        memoryMade.notify_all();
     }
 
     ~Worker()
@@ -114,6 +130,8 @@ void unpackPictures(const std::vector<std::string>& names, double scale)
         const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(pixels))
                            * static_cast<size_t>(cairo_image_surface_get_height(pixels));
         const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        if (data != nullptr)
+            populatePagesForReading(const_cast<const unsigned char*>(data), bytes);
         for (size_t i = 0; data != nullptr && i < bytes && !stop; i += pageSize)
             static_cast<void>(data[i]);
         picture->forget();
@@ -132,10 +150,20 @@ void Preload::start(Order order)
     if (w.started)
         return;
     w.started = true;
+    const int width = order.deviceWidth;
+    const int height = order.deviceHeight;
+    const bool unpacking = order.scale > 0.0 && order.scale != 1.0 && !order.pictures.empty();
+    const bool second = unpacking || (width > 0 && height > 0);
+    // Not ready before anyone may ask.
+    if (second)
+    {
+        std::lock_guard<std::mutex> memoryGuard(w.memoryLock);
+        w.memoryReady = false;
+    }
     pending = true;
     // Fonts, and memory and pictures, share nothing: one thread each, so that
-    // the preload takes the longer of the two rather than their sum.
-    const bool unpacking = order.scale > 0.0 && order.scale != 1.0 && !order.pictures.empty();
+    // the preload takes the longer of the two rather than their sum. The
+    // memory goes first: a window takes it as soon as it is made.
     auto spawn = [&w](auto work) {
         try
         {
@@ -143,21 +171,23 @@ void Preload::start(Order order)
                 onPreloadThread = true;
                 work();
             });
+            return true;
         }
         catch (const std::system_error&)
         {
             // No thread to be had: the window does that part itself.
+            return false;
         }
     };
     const double scale = order.scale;
     spawn([fonts = order.fonts, scale] { setUpFonts(fonts, scale); });
-    const int width = order.deviceWidth;
-    const int height = order.deviceHeight;
-    if (unpacking || (width > 0 && height > 0))
-        spawn([pictures = unpacking ? order.pictures : std::vector<std::string>(), scale, width, height] {
-            prepareBackBufferMemory(width, height);
-            unpackPictures(pictures, scale);
-        });
+    if (second
+        && !spawn([&w, pictures = unpacking ? order.pictures : std::vector<std::string>(), scale, width, height] {
+               prepareBackBufferMemory(width, height);
+               w.setMemoryReady();
+               unpackPictures(pictures, scale);
+           }))
+        w.setMemoryReady();
     if (w.threads.empty())
         pending = false;
 }
@@ -170,6 +200,15 @@ void Preload::finish()
     std::lock_guard<std::mutex> guard(w.lock);
     w.joinAll();
     pending.store(false, std::memory_order_release);
+}
+
+void Preload::finishBackBufferMemory()
+{
+    if (!pending.load(std::memory_order_acquire) || onPreloadThread)
+        return;
+    Worker& w = worker();
+    std::unique_lock<std::mutex> guard(w.memoryLock);
+    w.memoryMade.wait(guard, [&w] { return w.memoryReady; });
 }
 
 bool Preload::isPending()

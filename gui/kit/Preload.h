@@ -16,11 +16,11 @@ namespace tarvex {
 // without a preload; it only finds the work done.
 //
 // One preload per process (per module when loaded as one); later requests
-// are ignored. The kit waits for it before it hands out a shared picture,
-// draws or makes a back buffer, so the user-interface thread never sees its
-// work half done. When
-// the module is unloaded or the process ends, a preload still running stops
-// at its next step and is waited for.
+// are ignored. The kit waits for it before it hands out a shared picture or
+// draws, and for its back buffer's memory before it makes a back buffer, so
+// the user-interface thread never sees its work half done. When the module
+// is unloaded or the process ends, a preload still running stops at its
+// next step and is waited for.
 class Preload
 {
 public:
@@ -43,6 +43,9 @@ public:
     // Returns once no preload runs. Called on a preload's own thread (the
     // kit's calls it makes), it returns at once.
     static void finish();
+    // Returns once the back buffer's memory is made (the rest may still
+    // run), so that a window can hand it to the server early.
+    static void finishBackBufferMemory();
     // True from start until a finish that found the preload done.
     static bool isPending();
 };

@@ -3,6 +3,7 @@
 #include "gui/kit/PlatformWindow.h"
 
 #include "gui/kit/CFrame.h"
+#include "gui/kit/Pages.h"
 #include "gui/kit/Preload.h"
 #include "gui/kit/Utf8.h"
 
@@ -283,13 +284,15 @@ public:
     ~SpareSegment() { forget(); }
 
     // The spare's id and address when it has exactly `bytes`; it is then no
-    // longer the spare. Its keeper holds on until letKeeperGo().
-    bool take(size_t bytes, int& id, void*& address)
+    // longer the spare. Its keeper holds on until letKeeperGo(); `held` says
+    // whether there is one (the server has the segment mapped already).
+    bool take(size_t bytes, int& id, void*& address, bool& held)
     {
         if (this->address == nullptr || this->bytes != bytes)
             return false;
         id = this->id;
         address = this->address;
+        held = keeper != nullptr;
         this->address = nullptr;
         return true;
     }
@@ -490,7 +493,7 @@ public:
     cairo_surface_t* createBackBuffer(int width, int height) override
     {
         // The spare may be a preload's.
-        Preload::finish();
+        Preload::finishBackBufferMemory();
         // Made ahead for a server that shares no memory, it would only wait for the unload.
         if (completionEvent < 0)
             spareSegment().forgetUnattached();
@@ -510,11 +513,16 @@ public:
         void* address = nullptr;
         bool attached = false;
         bool ours = false;
+        bool mappedInServer = false;
+        bool madeNow = false;
         // The spare first; should the server not take it again, a new segment.
         for (bool fresh : {false, true})
         {
-            if (!fresh && !spareSegment().take(segment->bytes, segment->info.shmid, address))
+            if (!fresh && !spareSegment().take(segment->bytes, segment->info.shmid, address, mappedInServer))
                 continue;
+            if (fresh)
+                mappedInServer = false;
+            madeNow = fresh;
             if (fresh && !makeSegment(segment->bytes, segment->info.shmid, address))
                 break;
             segment->info.shmaddr = segment->image->data = static_cast<char*>(address);
@@ -573,6 +581,19 @@ public:
         }
         segment->owner = this;
         segments.push_back(segment);
+        // A segment the server has not mapped costs it a fault per page as it
+        // first reads them, tens of milliseconds at 200 %: a window that has
+        // shown nothing yet shows it now (a new one is black), so that the
+        // server does that while the frame builds and draws.
+        if (!mappedInServer && !presentedOnce)
+        {
+            presentShared(*segment, width, height, {CRect(0.0, 0.0, width, height)});
+            XFlush(display);
+        }
+        // Meanwhile its pages are made ours all the way down (see
+        // writeEveryPage), which the first draw would pay for otherwise.
+        if (madeNow)
+            writeEveryPage(address, segment->bytes);
         return surface;
     }
 
@@ -584,7 +605,11 @@ public:
             return false;
         address = shmat(id, nullptr, 0);
         if (address != reinterpret_cast<void*>(-1))
+        {
+            // Drawn whole before it is shown.
+            populatePagesForWriting(address, bytes);
             return true;
+        }
         shmctl(id, IPC_RMID, nullptr);
         address = nullptr;
         return false;
@@ -762,6 +787,7 @@ public:
         }
         if (!parts.empty())
             awaitingCompletion = true;
+        presentedOnce = true;
     }
 
     void flush() override
@@ -1004,6 +1030,7 @@ private:
     std::vector<SharedSegment*> segments;
     bool awaitingCompletion = false;
     unsigned long lastCopy = 0;
+    bool presentedOnce = false;
 };
 
 void releaseSharedSegment(void* data)
@@ -1062,11 +1089,10 @@ void prepareBackBufferMemory(int width, int height)
     shmctl(id, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void*>(-1))
         return;
-    // A write to each page has the kernel give it now; its zeros are black.
-    auto* pages = static_cast<volatile unsigned char*>(address);
-    const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    for (size_t i = 0; i < bytes; i += pageSize)
-        pages[i] = 0;
+    // Its pages now, in one call where the kernel can, then a write to each
+    // (see writeEveryPage); their zeros are black.
+    populatePagesForWriting(address, bytes);
+    writeEveryPage(address, bytes);
     if (!spare.offer(id, address, bytes))
         shmdt(address);
 }

@@ -80,13 +80,20 @@ LV2PlugInUI::LV2PlugInUI(LV2UI_Write_Function write, LV2UI_Controller controller
     else
         bridge->editSink.store(this, std::memory_order_release);
     editor->setHostScale(hostScaleFactor(map, options));
+    // The window's first-time work (once per process) on threads of its own
+    // while the window is made here; it waits only for the parts it needs,
+    // and makes its back buffer itself as it opens.
+    editor->preload(false);
     // A new scale while open: our window has already taken the new size; the
     // host is asked to fit its own around it.
     editor->setSizeChangedHandler([this](int width, int height) { askHostForSize(width, height); });
     if (!editor->open(parent))
         return;
-    // The whole picture now, not at the host's first idle.
+    // The whole picture now, not at the host's first idle, and on the screen
+    // when the host gets control back (the server may serve the host first,
+    // as our window's first picture cost it much time).
     editor->idle();
+    editor->getFrame()->waitUntilShown();
     askHostForSize(editor->getDeviceWidth(), editor->getDeviceHeight());
 }
 

@@ -201,10 +201,19 @@ int X11Host::takeKeyPresses()
 Image X11Host::capture(uintptr_t window)
 {
     Image image;
+    capture(window, image);
+    return image;
+}
+
+void X11Host::capture(uintptr_t window, Image& image)
+{
+    image.width = 0;
+    image.height = 0;
+    image.pixels.clear();
     int width = 0;
     int height = 0;
     if (!windowSize(window, width, height))
-        return image;
+        return;
     XImage* shot = nullptr;
     bool shared = false;
     XWindowAttributes attributes;
@@ -229,7 +238,7 @@ Image X11Host::capture(uintptr_t window)
         shot = XGetImage(x->display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (shot == nullptr)
-        return image;
+        return;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -252,7 +261,6 @@ Image X11Host::capture(uintptr_t window)
         shot->obdata = nullptr;
     }
     XDestroyImage(shot);
-    return image;
 }
 
 void X11Host::sync()

@@ -48,6 +48,9 @@ public:
     int takeKeyPresses();
     // What the screen shows of `window`.
     Image capture(uintptr_t window);
+    // The same into `image`, whose memory is kept when large enough (a
+    // benchmark's look then costs no fresh pages).
+    void capture(uintptr_t window, Image& image);
     // Waits until the server has handled every request of this connection.
     void sync();
     // The shared memory segment captures come through, or -1.
