@@ -11,6 +11,7 @@
 #include "X11Host.h"
 #include "tests/support/FindProgram.h"
 #include "tests/support/LV2State.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SharedSegments.h"
 #include "tests/support/XServer.h"
@@ -93,14 +94,9 @@ protected:
             GTEST_SKIP() << "the UI binary is loaded in this process already: run the suite alone";
         // The scale comes from the host here, not from this machine's
         // desktop or a choice of its user.
-        for (const char* name : {"XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR"})
-            if (const char* value = std::getenv(name))
-                saved.push_back({name, value});
-            else
-                unset.push_back(name);
-        setenv("XDG_CONFIG_HOME", scratch.getPath().c_str(), 1);
-        unsetenv("GDK_SCALE");
-        unsetenv("QT_SCALE_FACTOR");
+        environment.set("XDG_CONFIG_HOME", scratch.getPath());
+        environment.unset("GDK_SCALE");
+        environment.unset("QT_SCALE_FACTOR");
         // The pointer starts at the screen's centre, outside the window.
         server = std::make_unique<test::XServer>(3000, 1200);
         ASSERT_TRUE(server->running());
@@ -123,10 +119,7 @@ protected:
             dlclose(dspModule);
         x.reset();
         server.reset();
-        for (const auto& s : saved)
-            setenv(s.first.c_str(), s.second.c_str(), 1);
-        for (const std::string& name : unset)
-            unsetenv(name.c_str());
+        environment.restore();
     }
 
     // The processing binary instantiated, for the UI's instance access.
@@ -172,8 +165,7 @@ protected:
     }
 
     test::ScratchFolder scratch;
-    std::vector<std::pair<std::string, std::string>> saved;
-    std::vector<std::string> unset;
+    test::ScopedEnvironment environment;
     std::unique_ptr<test::XServer> server;
     std::unique_ptr<X11Host> x;
     uintptr_t parent = 0;

@@ -8,6 +8,7 @@
 #include "X11Host.h"
 #include "tests/support/FindProgram.h"
 #include "tests/support/LV2State.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/XServer.h"
 
@@ -106,12 +107,9 @@ protected:
         // The editor's size comes from the host here, not from this machine's
         // desktop or a choice of its user.
         scratch = std::make_unique<test::ScratchFolder>();
-        for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
-            if (const char* value = std::getenv(name))
-                savedEnvironment[name] = value;
-        setenv("XDG_CONFIG_HOME", scratch->getPath().c_str(), 1);
-        unsetenv("GDK_SCALE");
-        unsetenv("QT_SCALE_FACTOR");
+        environment.set("XDG_CONFIG_HOME", scratch->getPath());
+        environment.unset("GDK_SCALE");
+        environment.unset("QT_SCALE_FACTOR");
         server = std::make_unique<test::XServer>(1920, 1000);
         ASSERT_TRUE(server->running());
         x = std::make_unique<X11Host>();
@@ -148,14 +146,7 @@ protected:
         }
         x.reset();
         server.reset();
-        for (const char* name : { "XDG_CONFIG_HOME", "GDK_SCALE", "QT_SCALE_FACTOR" })
-        {
-            const auto saved = savedEnvironment.find(name);
-            if (saved != savedEnvironment.end())
-                setenv(name, saved->second.c_str(), 1);
-            else
-                unsetenv(name);
-        }
+        environment.restore();
     }
 
     // The host's side of a UI: parent, resize, touch, map, and instance
@@ -285,7 +276,7 @@ protected:
     int resizedWidth = 0, resizedHeight = 0;
     test::UridTable urids;
     std::unique_ptr<test::ScratchFolder> scratch;
-    std::map<std::string, std::string> savedEnvironment;
+    test::ScopedEnvironment environment;
     float scaleFactor = 0.0f;
     LV2_Options_Option options[2]{};
     LV2_Feature optionsFeature{};
