@@ -7,6 +7,8 @@
 // The editor opens at the scale in BENCH_SCALE (per cent, 200 when unset),
 // the user's choice in a configuration folder of the benchmark's own.
 
+#include "bench/EditorBenchScale.h"
+#include "bench/TurnTimer.h"
 #include "tests/e2e/TestHost.h"
 #include "tests/e2e/X11Host.h"
 #include "tests/support/XServer.h"
@@ -20,7 +22,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,26 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Before the plug-in reads it: the scale as the user's choice.
-int chooseScale()
-{
-    const char* asked = std::getenv("BENCH_SCALE");
-    const int percent = asked != nullptr ? std::atoi(asked) : 200;
-    static char folder[] = "/tmp/tarvex-bench-config-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
-    {
-        setenv("XDG_CONFIG_HOME", folder, 1);
-        mkdir((std::string(folder) + "/tarvex").c_str(), 0700);
-        std::ofstream(std::string(folder) + "/tarvex/editor-scale") << percent << "\n";
-    }
-    unsetenv("GDK_SCALE");
-    unsetenv("QT_SCALE_FACTOR");
-    return percent;
-}
-
 struct Session
 {
-    int percent = chooseScale();
+    int percent = bench::chooseScale();
     test::XServer server {1400, 1000};
     X11Host x;
     TestHost host;
@@ -79,13 +63,6 @@ Session& session()
 {
     static Session s;
     return s;
-}
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The X server's user and system time, from /proc.
@@ -121,11 +98,11 @@ void openToFirstPicture(benchmark::State& state)
     for (auto _ : state)
     {
         const double serverStart = processCpuSeconds(serverPid);
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = bench::threadSeconds();
         const auto start = Clock::now();
         s.instance->openEditor(s.parent);
         openCall += std::chrono::duration<double>(Clock::now() - start).count();
-        openCallCpu += threadCpuSeconds() - cpuStart;
+        openCallCpu += bench::threadSeconds() - cpuStart;
         s.x.sync();
         const Image first = s.x.capture(s.x.firstChild(s.parent));
         const auto end = Clock::now();
@@ -184,7 +161,7 @@ void BM_IdleAt60HzNothingChanging(benchmark::State& state)
     for (auto _ : state)
     {
         const double serverStart = processCpuSeconds(serverPid);
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = bench::threadSeconds();
         const auto start = Clock::now();
         auto next = start;
         for (int tick = 0; tick < 300; ++tick)
@@ -193,7 +170,7 @@ void BM_IdleAt60HzNothingChanging(benchmark::State& state)
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
-        hostCpu += threadCpuSeconds() - cpuStart;
+        hostCpu += bench::threadSeconds() - cpuStart;
         serverCpu += processCpuSeconds(serverPid) - serverStart;
         wall += std::chrono::duration<double>(Clock::now() - start).count();
     }

@@ -11,6 +11,8 @@
 // BENCH_INSTANCE_ACCESS=0 gives the UI only the ports (its own stand-in core).
 // Each run of the binary measures one first open: run it several times.
 
+#include "bench/EditorBenchScale.h"
+#include "bench/TurnTimer.h"
 #include "tests/e2e/X11Host.h"
 #include "tests/support/LV2State.h"
 #include "tests/support/XServer.h"
@@ -25,14 +27,12 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,32 +49,11 @@ double seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Before the UI reads it: the scale as the user's choice, unless the host
 // gives it.
 int chooseScale()
 {
-    const char* asked = std::getenv("BENCH_SCALE");
-    const int percent = asked != nullptr ? std::atoi(asked) : 200;
-    static char folder[] = "/tmp/tarvex-bench-config-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
-    {
-        setenv("XDG_CONFIG_HOME", folder, 1);
-        if (std::getenv("BENCH_HOST_SCALE") == nullptr)
-        {
-            mkdir((std::string(folder) + "/tarvex").c_str(), 0700);
-            std::ofstream(std::string(folder) + "/tarvex/editor-scale") << percent << "\n";
-        }
-    }
-    unsetenv("GDK_SCALE");
-    unsetenv("QT_SCALE_FACTOR");
-    return percent;
+    return bench::chooseScale(std::getenv("BENCH_HOST_SCALE") == nullptr);
 }
 
 float hostScaleFactor()
@@ -136,16 +115,7 @@ struct Session
         dsp = plugin->instantiate(plugin, 48000.0, TARVEX_LV2_BUNDLE, dspFeatures);
         if (dsp == nullptr)
             return;
-        for (uint32_t p = 0; p < 4; ++p)
-            plugin->connect_port(dsp, p, audio[p].data());
-        // The defaults the bundle declares, as a host starts its ports; then latency.
-        const float defaults[12] = {1, 5, 5, 5, 5, 5, 5, 0, 1, 1, 0, 1};
-        for (uint32_t c = 0; c < 12; ++c)
-            ports[4 + c] = defaults[c];
-        for (uint32_t p = 4; p < 17; ++p)
-            plugin->connect_port(dsp, p, &ports[p]);
-        plugin->activate(dsp);
-        plugin->run(dsp, 256);
+        test::startAsHost(plugin, dsp, audio, ports);
 
         parent = x.createWindow(0, 0, 2400, 1800);
         // One look before any is timed: the capture's own memory (and shared
@@ -258,14 +228,14 @@ void openToFirstPicture(benchmark::State& state, bool first)
             return;
         }
         const auto loaded = Clock::now();
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = bench::threadSeconds();
         if (!s.open())
         {
             state.SkipWithError("instantiate failed");
             return;
         }
         const auto opened = Clock::now();
-        instantiateCpu += threadCpuSeconds() - cpuStart;
+        instantiateCpu += bench::threadSeconds() - cpuStart;
         s.x.sync();
         s.x.capture(s.x.firstChild(s.parent), s.look);
         const auto end = Clock::now();

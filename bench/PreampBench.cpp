@@ -4,6 +4,7 @@
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true and read the
 // CPU-time medians: the machine is shared.
 
+#include "bench/TurnTimer.h"
 #include "dsp/resampling/OversamplingPrototypes.h"
 #include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
 #include "product/Tarvex.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -163,13 +163,6 @@ void BM_PreampPairAlone(benchmark::State& state)
 }
 BENCHMARK(BM_PreampPairAlone)->ArgsProduct({ { 2, 4, 8 }, { 0, 1, 2 } });
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The preamp pair against one preamp alone, block by block in turns so that both meet the
 // same load (arg 1: the pair's kernel as in BM_PreampPairAlone; AVX falls back to SSE2 on a
 // CPU without it):
@@ -185,23 +178,18 @@ void BM_PreampPairOverMono(benchmark::State& state)
 
     BlockSource sourceL(playedNote(rate), block), sourceR(playedNote(rate, 0.3), block);
     std::vector<double> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
-    double monoSeconds = 0.0, pairSeconds = 0.0;
+    bench::TurnTimer turns;
     for (auto _ : state)
     {
         const double* inL = sourceL.next();
         const double* inR = sourceR.next();
-        const double t0 = threadSeconds();
-        mono.processMonoToMono(inL, outL.data(), block);
-        const double t1 = threadSeconds();
-        pair.renderPair(inL, inR, outL.data(), outR.data(), block);
-        const double t2 = threadSeconds();
-        monoSeconds += t1 - t0;
-        pairSeconds += t2 - t1;
+        turns.run([&] { mono.processMonoToMono(inL, outL.data(), block); },
+                  [&] { pair.renderPair(inL, inR, outL.data(), outR.data(), block); });
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
     }
-    state.counters["pairOverMono"] = pairSeconds / monoSeconds;
+    state.counters["pairOverMono"] = turns.ratio();
 }
 BENCHMARK(BM_PreampPairOverMono)->ArgsProduct({ { 2, 4, 8 }, { 1, 2 } });
 

@@ -2,6 +2,7 @@
 // channel at a 48 kHz host rate: up through every stage in use and back down; and
 // both channels at once against one.
 
+#include "bench/TurnTimer.h"
 #include "dsp/resampling/OversamplingPrototypes.h"
 #include "dsp/resampling/PolyphaseIIROversamplerWrapper.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace tarvex {
@@ -73,13 +73,6 @@ public:
     }
 };
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Both channels' cascades against one channel's, block by block in turns so that both meet
 // the same load (arg 1: 0 the SSE2 pair kernel, 1 AVX where the CPU has it): pairOverMono
 // is the stereo round trip's CPU time over the mono one's.
@@ -100,21 +93,16 @@ void BM_ResamplerPairOverMono(benchmark::State& state)
 
     const std::vector<double> inL = noise(block, 1), inR = noise(block, 2);
     std::vector<double> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
-    double monoSeconds = 0.0, stereoSeconds = 0.0;
+    bench::TurnTimer turns;
     for (auto _ : state)
     {
-        const double t0 = threadSeconds();
-        mono.processMonoToMono(inL.data(), outL.data(), block);
-        const double t1 = threadSeconds();
-        stereo.processStereoToStereo(inL.data(), inR.data(), outL.data(), outR.data(), block);
-        const double t2 = threadSeconds();
-        monoSeconds += t1 - t0;
-        stereoSeconds += t2 - t1;
+        turns.run([&] { mono.processMonoToMono(inL.data(), outL.data(), block); },
+                  [&] { stereo.processStereoToStereo(inL.data(), inR.data(), outL.data(), outR.data(), block); });
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
     }
-    state.counters["pairOverMono"] = stereoSeconds / monoSeconds;
+    state.counters["pairOverMono"] = turns.ratio();
 }
 BENCHMARK(BM_ResamplerPairOverMono)->ArgNames({ "factor", "avx" })->ArgsProduct({ { 2, 4, 8 }, { 0, 1 } });
 

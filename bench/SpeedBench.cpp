@@ -2,12 +2,13 @@
 // channel-array entry at 48 kHz in 512-frame blocks: "Mono" and "Stereo" at 2x, 4x and 8x,
 // silence after a loud passage, and the aliasing of each oversampling factor.
 //
-// Uses only the core's public entry points, so the same file builds against older trees
-// for side-by-side runs. Read the CPU-time counters; the machine is shared.
+// Uses only the core's public entry points, so this file and bench/TurnTimer.h build against
+// older trees for side-by-side runs. Read the CPU-time counters; the machine is shared.
 //   xRealTimePerChannel  seconds of one channel processed per second of CPU
 //   pctCorePerInstance   share of one core one instance takes in real time
 //   aliasing_dB          energy outside the harmonic series relative to the fundamental
 
+#include "bench/TurnTimer.h"
 #include "product/TarvexApplicationCore.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 namespace tarvex {
@@ -110,13 +110,6 @@ void BM_Core(benchmark::State& state)
 }
 BENCHMARK(BM_Core)->ArgNames({ "factor", "stereo" })->ArgsProduct({ { 2, 4, 8 }, { 0, 1 } });
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // "Stereo" against "Mono", block by block in turns, so both meet the same load on a shared
 // machine: stereoOverMono is the CPU time of a stereo instance over that of a mono one.
 void BM_StereoOverMono(benchmark::State& state)
@@ -127,20 +120,14 @@ void BM_StereoOverMono(benchmark::State& state)
     const auto left = playedNote(length, 0.5, 110.0);
     const auto right = playedNote(length, 0.3, 146.8);
     size_t position = 0;
-    double monoSeconds = 0.0, stereoSeconds = 0.0;
+    bench::TurnTimer turns;
     for (auto _ : state)
     {
-        const double t0 = threadSeconds();
-        mono.run(left, right, position);
-        const double t1 = threadSeconds();
-        stereo.run(left, right, position);
-        const double t2 = threadSeconds();
-        monoSeconds += t1 - t0;
-        stereoSeconds += t2 - t1;
+        turns.run([&] { mono.run(left, right, position); }, [&] { stereo.run(left, right, position); });
         position = position + 2 * hostBlock > left.size() ? 0 : position + hostBlock;
         benchmark::DoNotOptimize(stereo.left().data());
     }
-    state.counters["stereoOverMono"] = stereoSeconds / monoSeconds;
+    state.counters["stereoOverMono"] = turns.ratio();
 }
 BENCHMARK(BM_StereoOverMono)->ArgName("factor")->Arg(2)->Arg(4)->Arg(8);
 

@@ -133,15 +133,7 @@ protected:
         const LV2_Feature* features[] = {&mapFeature, nullptr};
         dsp = plugin->instantiate(plugin, 48000.0, TARVEX_LV2_BUNDLE, features);
         ASSERT_NE(dsp, nullptr);
-        for (uint32_t p = 0; p < 4; ++p)
-            plugin->connect_port(dsp, p, audio[p].data());
-        const float defaults[12] = {1, 5, 5, 5, 5, 5, 5, 0, 1, 1, 0, 1};
-        for (uint32_t c = 0; c < 12; ++c)
-            ports[4 + c] = defaults[c];
-        for (uint32_t p = 4; p < 17; ++p)
-            plugin->connect_port(dsp, p, &ports[p]);
-        plugin->activate(dsp);
-        plugin->run(dsp, 256);
+        test::startAsHost(plugin, dsp, audio, ports);
     }
 
     LV2UI_Handle instantiateUI(const UIModule& module, uintptr_t parentWindow)

@@ -43,6 +43,24 @@ private:
     std::vector<std::string> uris;
 };
 
+// Starts the processing instance as a host does: the four audio ports on `audio`
+// (buffers of `frames` or more), the twelve controls on `ports` at the defaults the
+// bundle declares and the latency output after them (17 or more values), then
+// activates it and runs `frames`.
+inline void startAsHost(const LV2_Descriptor* plugin, LV2_Handle dsp, std::vector<std::vector<float>>& audio,
+                        std::vector<float>& ports, uint32_t frames = 256)
+{
+    for (uint32_t p = 0; p < 4; ++p)
+        plugin->connect_port(dsp, p, audio[p].data());
+    const float defaults[12] = {1, 5, 5, 5, 5, 5, 5, 0, 1, 1, 0, 1};
+    for (uint32_t c = 0; c < 12; ++c)
+        ports[4 + c] = defaults[c];
+    for (uint32_t p = 4; p < 17; ++p)
+        plugin->connect_port(dsp, p, &ports[p]);
+    plugin->activate(dsp);
+    plugin->run(dsp, frames);
+}
+
 // The bank text the plug-in's save() stores: an atom:String with its
 // terminating zero, the text being what comes before it.
 inline std::string savedBank(const LV2_State_Interface* state, LV2_Handle instance)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <ctime>
+
+namespace tarvex::bench {
+
+// This thread's CPU time in seconds.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Two pieces of work timed in turns, so that both meet the same load on a shared machine:
+// ratio() is the second's CPU time over the first's.
+class TurnTimer
+{
+public:
+    template <typename First, typename Second>
+    void run(First first, Second second)
+    {
+        const double t0 = threadSeconds();
+        first();
+        const double t1 = threadSeconds();
+        second();
+        const double t2 = threadSeconds();
+        firstSeconds += t1 - t0;
+        secondSeconds += t2 - t1;
+    }
+
+    double ratio() const { return secondSeconds / firstSeconds; }
+
+private:
+    double firstSeconds = 0.0, secondSeconds = 0.0;
+};
+
+} // namespace tarvex::bench
