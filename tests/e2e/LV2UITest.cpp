@@ -121,18 +121,7 @@ protected:
         ASSERT_NE(dsp, nullptr);
         ports.assign(firstControl + numControls + 1, 0.0f);
         audio.assign(4, std::vector<float>(256, 0.0f));
-        for (uint32_t p = 0; p < 4; ++p)
-            bundle().plugin->connect_port(dsp, p, audio[p].data());
-        // The defaults the bundle declares, as a host starts its ports.
-        const float defaults[numControls] = { 1, 5, 5, 5, 5, 5, 5, 0, 1, 1, 0, 1 };
-        for (uint32_t c = 0; c < numControls; ++c)
-        {
-            ports[firstControl + c] = defaults[c];
-            bundle().plugin->connect_port(dsp, firstControl + c, &ports[firstControl + c]);
-        }
-        bundle().plugin->connect_port(dsp, firstControl + numControls, &ports[firstControl + numControls]);
-        bundle().plugin->activate(dsp);
-        runDsp();
+        test::startAsHost(bundle().plugin, dsp, audio, ports);
         parent = x->createWindow(hostLeft, hostTop, 700, 520);
     }
 
