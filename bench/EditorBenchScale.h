@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/stat.h>
+#include "tests/support/EditorScaleChoice.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace tarvex::bench {
@@ -20,10 +19,7 @@ inline int chooseScale(bool asUserChoice = true)
     {
         setenv("XDG_CONFIG_HOME", folder, 1);
         if (asUserChoice)
-        {
-            mkdir((std::string(folder) + "/tarvex").c_str(), 0700);
-            std::ofstream(std::string(folder) + "/tarvex/editor-scale") << percent << "\n";
-        }
+            test::writeEditorScaleChoice(folder, std::to_string(percent));
     }
     unsetenv("GDK_SCALE");
     unsetenv("QT_SCALE_FACTOR");

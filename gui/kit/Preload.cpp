@@ -125,15 +125,15 @@ void unpackPictures(const std::vector<std::string>& names, double scale)
         for (int top = 0; top < picture->getHeight() && !stop; top += rowsPerStep)
             picture->prepareRows(pixelScale, top, std::min(top + rowsPerStep, picture->getHeight()));
         // Pixels drawn straight from the binary's read-only data are paged in
-        // by a read of each page (those just unpacked are in already).
+        // (those just unpacked are in already): in one call where the kernel
+        // can, else by a read of each page.
         const auto* data = static_cast<const volatile unsigned char*>(cairo_image_surface_get_data(pixels));
         const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(pixels))
                            * static_cast<size_t>(cairo_image_surface_get_height(pixels));
         const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        if (data != nullptr)
-            populatePagesForReading(const_cast<const unsigned char*>(data), bytes);
-        for (size_t i = 0; data != nullptr && i < bytes && !stop; i += pageSize)
-            static_cast<void>(data[i]);
+        if (data != nullptr && !populatePagesForReading(const_cast<const unsigned char*>(data), bytes))
+            for (size_t i = 0; i < bytes && !stop; i += pageSize)
+                static_cast<void>(data[i]);
         picture->forget();
     }
 }

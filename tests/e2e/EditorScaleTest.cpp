@@ -4,10 +4,10 @@
 // and asks the host for room, whether it gives it or not.
 
 #include "EditorSession.h"
+#include "tests/support/EditorScaleChoice.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace tarvex::e2e {
 namespace {
@@ -23,10 +23,7 @@ protected:
     // The user's choice, as the size menu stores it, in the scratch HOME.
     void chooseScale(const char* percent)
     {
-        const std::string folder = scratch->getPath() + "/.config/tarvex";
-        mkdir((scratch->getPath() + "/.config").c_str(), 0700);
-        mkdir(folder.c_str(), 0700);
-        std::ofstream(folder + "/editor-scale") << percent << "\n";
+        test::writeEditorScaleChoice(scratch->getPath() + "/.config", percent);
     }
     bool xdotoolAt(const char* action, double deviceX, double deviceY)
     {

@@ -11,6 +11,7 @@
 #include "product/editor/TarvexEditor.h"
 #include "product/editor/TarvexParameterBinder.h"
 #include "tests/gui/EditorTestSupport.h"
+#include "tests/support/EditorScaleChoice.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -305,8 +306,7 @@ protected:
     TarvexWindowPreloadTest()
     {
         environment.set("XDG_CONFIG_HOME", config.getPath());
-        mkdir((config / "tarvex").c_str(), 0700);
-        std::ofstream(config / "tarvex/editor-scale") << "200\n";
+        test::writeEditorScaleChoice(config.getPath(), "200");
         // Only set, never connected to: the preload draws nothing on a screen.
         environment.set("DISPLAY", ":99");
         environment.unset("GDK_SCALE");

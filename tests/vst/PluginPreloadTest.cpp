@@ -5,6 +5,7 @@
 // any editor opened: the thread must be stopped and gone before the code is.
 // This file also runs in the ThreadSanitizer build.
 
+#include "tests/support/EditorScaleChoice.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SharedSegments.h"
@@ -13,10 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,7 @@ protected:
     PluginPreload()
     {
         environment.set("XDG_CONFIG_HOME", config.getPath());
-        mkdir((config / "tarvex").c_str(), 0700);
-        std::ofstream(config / "tarvex/editor-scale") << "200\n";
+        writeEditorScaleChoice(config.getPath(), "200");
         environment.set("DISPLAY", ":99");
     }
 
