@@ -7,4 +7,6 @@ if(NOT TARGET PkgConfig::TARVEX_RIG_DEPS)
   pkg_check_modules(TARVEX_RIG_DEPS REQUIRED IMPORTED_TARGET GLOBAL sndfile samplerate fftw3f)
 endif()
 find_library(TARVEX_ZITA_CONVOLVER zita-convolver REQUIRED)
-target_link_libraries(${name} PUBLIC ${TARVEX_ZITA_CONVOLVER} PkgConfig::TARVEX_RIG_DEPS pthread)
+# The planner made thread-safe (rig/Fftw.h) lives in FFTW's threads library.
+find_library(TARVEX_FFTW3F_THREADS fftw3f_threads REQUIRED)
+target_link_libraries(${name} PUBLIC ${TARVEX_ZITA_CONVOLVER} ${TARVEX_FFTW3F_THREADS} PkgConfig::TARVEX_RIG_DEPS pthread)
