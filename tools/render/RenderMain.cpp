@@ -4,6 +4,7 @@
 #include "tools/render/AudioFiles.h"
 #include "tools/render/ParameterSetter.h"
 #include "tools/render/PluginHost.h"
+#include "tools/render/RigStage.h"
 
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@ std::string defaultPlugin()
 const char* const kUsage =
     "usage: tarvex-render IN OUT [--set NAME=VALUE]... [--bank FILE] [--program N]\n"
     "                     [--save-bank FILE] [--block N] [--double] [--plugin PATH] [--mono-out]\n"
+    "                     [--cab NAME|FILE] [--gate DB]\n"
     "       tarvex-render --list [--plugin PATH] [--bank FILE] [--program N]\n"
     "\n"
     "Renders IN through the plug-in into OUT, keeping IN's sample rate and format.\n"
@@ -57,6 +61,10 @@ const char* const kUsage =
     "  --plugin PATH     the plug-in module (default ../lib/vst/Tarvex.so beside this program's\n"
     "                    folder when there, else ~/.vst/Tarvex.so, else the build tree's)\n"
     "  --mono-out        write one channel, the mean of the plug-in's outputs\n"
+    "  --cab NAME|FILE   a cabinet after the plug-in: a built-in cabinet's name (any case),\n"
+    "                    an impulse response file, or \"off\" (the default)\n"
+    "  --gate DB         a noise gate keyed from IN, on the plug-in's outputs, opening at\n"
+    "                    DB dB (-90 to -20); \"off\" (the default) for none\n"
     "  --list            print the parameters with their values and ranges\n";
 
 constexpr int kMaxBlock = 65536;
@@ -74,6 +82,7 @@ struct Options {
     int program = -1;
     int block = 1024;
     bool useDouble = false, monoOut = false, list = false;
+    RigRequest rig;
 };
 
 int parseInteger(const std::string& option, const std::string& text, int low, int high)
@@ -84,6 +93,18 @@ int parseInteger(const std::string& option, const std::string& text, int low, in
         throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to "
                          + std::to_string(high) + ", not \"" + text + "\"");
     return static_cast<int>(value);
+}
+
+// "off", or a threshold in dB within the gate's range.
+std::optional<float> parseGate(const std::string& text)
+{
+    if (lowerCase(text) == "off")
+        return std::nullopt;
+    char* end = nullptr;
+    const double dB = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(dB >= NoiseGate::minThresholdDb && dB <= NoiseGate::maxThresholdDb))
+        throw UsageError("--gate takes a threshold from -90 to -20 (dB) or \"off\", not \"" + text + "\"");
+    return static_cast<float>(dB);
 }
 
 Options parseOptions(int argc, char** argv)
@@ -115,6 +136,10 @@ Options parseOptions(int argc, char** argv)
             options.monoOut = true;
         else if (argument == "--list")
             options.list = true;
+        else if (argument == "--cab")
+            options.rig.cabinet = CabinetChoice::parse(value());
+        else if (argument == "--gate")
+            options.rig.gateThresholdDb = parseGate(value());
         else if (argument == "--help" || argument == "-h")
             throw UsageError("");
         else if (argument.size() > 1 && argument[0] == '-')
@@ -218,6 +243,8 @@ struct ChannelBuffers {
     std::vector<Sample*> pointers;
 };
 
+// Runs the plug-in on the file's frames. Its outputs come out as the file's channels,
+// or, for the rig, as the plug-in's first two outputs (`outputChannels` 0).
 class Renderer {
 public:
     Renderer(PluginHost& host, int inputChannels, int outputChannels, int block, bool useDouble)
@@ -248,7 +275,10 @@ public:
         };
         int mixed = std::min(host.numOutputs(), 2);
         for (int i = 0; i < frames; ++i) {
-            if (outChannels == 1) {
+            if (outChannels == 0) {
+                out[2 * i] = output(0, i);
+                out[2 * i + 1] = output(mixed - 1, i);
+            } else if (outChannels == 1) {
                 double sum = 0.0;
                 for (int c = 0; c < mixed; ++c)
                     sum += output(c, i);
@@ -278,6 +308,11 @@ void render(const Options& options)
     if (format.samplerate < kMinRate || format.samplerate > kMaxRate)
         throw ToolError("\"" + options.input + "\" has a sample rate of " + std::to_string(format.samplerate)
                         + " Hz; 22050 to 192000 Hz are supported");
+
+    // Before the plug-in loads: a cabinet that cannot be made stops everything.
+    std::unique_ptr<RigStage> rig;
+    if (options.rig.isActive())
+        rig = std::make_unique<RigStage>(options.rig, format.samplerate);
 
     PluginHost host(options.plugin);
     if (host.numOutputs() < 1 || host.numInputs() < 1)
@@ -320,10 +355,26 @@ void render(const Options& options)
     // The latency is known once the plug-in runs; dropping it keeps the output aligned
     // with the input and of the same length.
     long latency = std::max(0, host.initialDelay());
-    Renderer renderer(host, format.channels, outChannels, options.block, options.useDouble);
+    // The rig takes the plug-in's two outputs and gives the file's channels.
+    const int renderedChannels = rig ? 2 : outChannels;
+    Renderer renderer(host, format.channels, rig ? 0 : outChannels, options.block, options.useDouble);
     std::vector<double> in(static_cast<std::size_t>(options.block) * static_cast<std::size_t>(format.channels));
-    std::vector<double> out(static_cast<std::size_t>(options.block) * static_cast<std::size_t>(outChannels));
+    std::vector<double> out(static_cast<std::size_t>(options.block) * static_cast<std::size_t>(renderedChannels));
     LevelMeter inLevel, outLevel;
+    std::vector<double> rigged(static_cast<std::size_t>(RigStage::chunk) * static_cast<std::size_t>(outChannels));
+    const RigStage::Sink writeRigged = [&](const float* stereo, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (outChannels == 1) {
+                rigged[static_cast<std::size_t>(i)] = (static_cast<double>(stereo[2 * i]) + stereo[2 * i + 1]) / 2;
+            } else {
+                rigged[static_cast<std::size_t>(2 * i)] = stereo[2 * i];
+                rigged[static_cast<std::size_t>(2 * i + 1)] = stereo[2 * i + 1];
+            }
+        }
+        for (int i = 0; i < frames * outChannels; ++i)
+            outLevel.add(rigged[static_cast<std::size_t>(i)]);
+        output.write(rigged.data(), frames);
+    };
     const bool showProgress = isatty(STDERR_FILENO);
     const long long expected = format.frames > 0 ? format.frames : 0;
     long long read = 0, written = 0, toSkip = latency;
@@ -344,6 +395,8 @@ void render(const Options& options)
                 read += got;
                 for (long i = 0; i < got * format.channels; ++i)
                     inLevel.add(in[static_cast<std::size_t>(i)]);
+                if (rig)
+                    rig->addKey(in.data(), format.channels, got);
             }
         }
         if (inputEnded) {
@@ -357,10 +410,14 @@ void render(const Options& options)
         toSkip -= skip;
         long keep = static_cast<long>(std::min<long long>(frames - skip, read - written));
         if (keep > 0) {
-            const double* kept = out.data() + skip * outChannels;
-            for (long i = 0; i < keep * outChannels; ++i)
-                outLevel.add(kept[i]);
-            output.write(kept, keep);
+            const double* kept = out.data() + skip * renderedChannels;
+            if (rig) {
+                rig->addOutput(kept, keep, writeRigged);
+            } else {
+                for (long i = 0; i < keep * outChannels; ++i)
+                    outLevel.add(kept[i]);
+                output.write(kept, keep);
+            }
             written += keep;
         }
         if (showProgress && expected > 0) {
@@ -371,6 +428,8 @@ void render(const Options& options)
             }
         }
     }
+    if (rig)
+        rig->finish(writeRigged);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (showProgress)
         std::fprintf(stderr, "\r\033[K");
