@@ -142,6 +142,38 @@ TEST_F(TarvexRender, ListShowsTheFullNamesAndRanges)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 14) << list;
 }
 
+// The rig on the preamp's outputs in its mono routing, as re-amping uses it.
+TEST_F(TarvexRender, RigWorksOnWhatThePreampGivesInMonoRouting)
+{
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("di.wav"), "--seconds", "0.5"}).exitCode, 0);
+    const std::vector<std::string> preamp{path("di.wav"), "", "--set", "Gain=8", "--block", "500"};
+    auto renderWith = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> arguments = preamp;
+        arguments[1] = path(name);
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ProgramRun result = render(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return readSound(path(name));
+    };
+    const Audio dry = renderWith("dry.wav", {});
+    const Audio rig = renderWith("rig.wav", {"--cab", "4x12 Closed", "--gate", "-60"});
+    const Audio mono = renderWith("mono.wav", {"--cab", "4x12 Closed", "--gate", "-60", "--mono-out"});
+    ASSERT_EQ(rig.info.frames, dry.info.frames);
+    ASSERT_EQ(rig.info.channels, 2);
+    ASSERT_EQ(mono.info.channels, 1);
+    ASSERT_EQ(mono.info.frames, dry.info.frames);
+    double difference = 0.0;
+    for (long i = 0; i < rig.info.frames; ++i) {
+        ASSERT_TRUE(std::isfinite(rig.at(i, 0))) << i;
+        ASSERT_EQ(rig.at(i, 0), rig.at(i, 1)) << "a mono cabinet keeps the routing's two outputs alike";
+        ASSERT_EQ(mono.at(i, 0), rig.at(i, 0)) << "--mono-out is their mean";
+        difference = std::max(difference, std::fabs(rig.at(i, 0) - dry.at(i, 0)));
+    }
+    EXPECT_GT(difference, 0.05) << "the cabinet changes the sound";
+    const double change = 20.0 * std::log10(rms(rig, 0, 2400) / rms(dry, 0, 2400));
+    EXPECT_NEAR(change, 0.0, 6.0) << "the cabinet keeps the preamp's level within a few dB";
+}
+
 TEST_F(TarvexRender, MistakesFailWithTheirReasonAndLeaveNoFile)
 {
     ASSERT_TRUE(writeSound(path("tone.wav"), kRate, 1, tone(440.0, 0.2, 2000))) << sf_strerror(nullptr);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -256,6 +257,204 @@ TEST_F(RenderTool, BadInputFailsWithOneLineAndLeavesNoFile)
     EXPECT_NE(noPlugin.exitCode, 0);
     EXPECT_NE(noPlugin.err.find("cannot load plug-in"), std::string::npos) << noPlugin.err;
     EXPECT_EQ(files(), before);
+}
+
+// The rig after the plug-in (at unity gain here, so what comes out is the rig's work).
+class RenderRig : public RenderTool {
+protected:
+    static constexpr int kRate = 48000;
+    static constexpr long kNote = kRate / 5, kGap = kRate / 2;
+
+    // Three notes of a decaying 220 Hz tone, peaking at -10 dBFS, with hiss at -60 dBFS
+    // in the gaps before, between and after them.
+    static Audio notesWithHiss()
+    {
+        Audio audio;
+        audio.info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        audio.info.channels = 1;
+        audio.info.samplerate = kRate;
+        std::uint32_t state = 12345;
+        for (int part = 0; part < 7; ++part) {
+            const bool note = part % 2 == 1;
+            for (long i = 0; i < (note ? kNote : kGap); ++i) {
+                state = state * 1664525u + 1013904223u;
+                const double hiss = 1e-3 * (static_cast<double>(state >> 8) / 8388608.0 - 1.0) * std::sqrt(3.0);
+                const double t = static_cast<double>(i) / kRate;
+                audio.samples.push_back(note ? 0.3 * std::exp(-8.0 * t) * std::sin(2.0 * M_PI * 220.0 * t) : hiss);
+            }
+        }
+        audio.info.frames = static_cast<long>(audio.samples.size());
+        return audio;
+    }
+    static bool inNote(long frame) { return frame >= kGap && (frame - kGap) % (kNote + kGap) < kNote; }
+
+    // One impulse `delay` frames in: the cabinet a file can be that only delays.
+    void writeImpulse(const std::string& name, int delay) const
+    {
+        std::vector<float> samples(256, 0.0f);
+        samples[static_cast<std::size_t>(delay)] = 1.0f;
+        ASSERT_TRUE(writeSound(path(name), kRate, 1, samples)) << sf_strerror(nullptr);
+    }
+
+    static double rms(const Audio& audio, long from, long to)
+    {
+        double sum = 0.0;
+        for (long i = from; i < to; ++i)
+            for (int c = 0; c < audio.info.channels; ++c)
+                sum += audio.at(i, c) * audio.at(i, c);
+        return std::sqrt(sum / static_cast<double>((to - from) * audio.info.channels));
+    }
+};
+
+TEST_F(RenderRig, OffLeavesTheOutputAsWithoutTheRig)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate);
+    write(path("in.wav"), in);
+    ASSERT_EQ(render({path("in.wav"), path("plain.wav")}).exitCode, 0);
+    expectScaled(in, readSound(path("plain.wav")), 1.0, 1e-6);
+    const std::string plain = readBytes(path("plain.wav"));
+    for (std::vector<std::string> options : {std::vector<std::string>{"--cab", "off"}, {"--gate", "OFF"},
+                                             {"--cab", "Off", "--gate", "off", "--block", "1"}}) {
+        options.insert(options.begin(), {path("in.wav"), path("out.wav")});
+        ProgramRun result = render(options);
+        ASSERT_EQ(result.exitCode, 0) << options[2] << ": " << result.err;
+        EXPECT_EQ(readBytes(path("out.wav")), plain) << options[2] << " " << options[3];
+    }
+}
+
+struct ImpulseCase {
+    int delay;
+    const char* block;
+};
+
+class RenderRigImpulse : public RenderRig, public ::testing::WithParamInterface<ImpulseCase> {};
+
+// A file that only delays, at any block size: the output is the plug-in's, delayed by
+// exactly the impulse's position, so the rig itself adds nothing.
+TEST_P(RenderRigImpulse, CabinetFileAddsNoLatencyAtAnyBlockSize)
+{
+    const ImpulseCase& c = GetParam();
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, 5000);
+    write(path("in.wav"), in);
+    writeImpulse("cab.wav", c.delay);
+    ProgramRun result = render({path("in.wav"), path("out.wav"), "--cab", path("cab.wav"), "--block", c.block});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Audio out = readSound(path("out.wav"));
+    ASSERT_EQ(out.info.frames, in.info.frames);
+    ASSERT_EQ(out.info.channels, 2);
+    for (long i = 0; i < in.info.frames; ++i)
+        for (int c2 = 0; c2 < 2; ++c2)
+            ASSERT_NEAR(out.at(i, c2), i < c.delay ? 0.0 : in.at(i - c.delay, c2), 1e-4) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RenderRigImpulse,
+                         ::testing::Values(ImpulseCase{0, "1"}, ImpulseCase{0, "64"}, ImpulseCase{0, "1000"},
+                                           ImpulseCase{5, "1024"}, ImpulseCase{5, "77"}),
+                         [](const ::testing::TestParamInfo<ImpulseCase>& info) {
+                             return "delay" + std::to_string(info.param.delay) + "_block" + info.param.block;
+                         });
+
+TEST_F(RenderRig, GateSilencesTheHissBetweenNotesAndPassesTheNotes)
+{
+    Audio in = notesWithHiss();
+    write(path("in.wav"), in);
+    ProgramRun result = render({path("in.wav"), path("open.wav")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = render({path("in.wav"), path("gated.wav"), "--gate", "-40", "--mono-out"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio open = readSound(path("open.wav")), gated = readSound(path("gated.wav"));
+    ASSERT_EQ(gated.info.frames, in.info.frames);
+    ASSERT_EQ(gated.info.channels, 1);
+
+    // Past the hold and the release (260 ms), the gaps are silent; without the gate
+    // they hiss. The first gap is silent from the start: the gate starts closed.
+    const long settled = kRate * 3 / 10;
+    for (long gap = 0; gap < 4; ++gap) {
+        const long start = gap * (kNote + kGap), end = start + kGap;
+        const long from = gap == 0 ? 0 : start + settled;
+        SCOPED_TRACE("gap " + std::to_string(gap));
+        EXPECT_GT(rms(open, from, end), 5e-4);
+        EXPECT_LT(rms(gated, from, end), 1e-6);
+    }
+    // Open within a few milliseconds of each note's start, and then at unity.
+    for (long i = 0; i < in.info.frames; ++i)
+        if (inNote(i) && (i - kGap) % (kNote + kGap) > kRate * 3 / 1000) {
+            ASSERT_NEAR(gated.at(i, 0), in.at(i, 0), 1e-4) << "frame " << i;
+        }
+}
+
+TEST_F(RenderRig, WholeRigGivesTheSameResultAtEveryBlockSize)
+{
+    Audio in = notesWithHiss();
+    write(path("in.wav"), in);
+    const std::vector<std::string> rig{"--cab", "4X12 CLOSED", "--gate", "-45"};
+    auto renderAt = [&](const char* block) {
+        std::vector<std::string> arguments{path("in.wav"), path(std::string("out-") + block + ".wav"), "--block", block};
+        arguments.insert(arguments.end(), rig.begin(), rig.end());
+        ProgramRun result = render(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return readSound(path(std::string("out-") + block + ".wav"));
+    };
+    const Audio reference = renderAt("1000");
+    ASSERT_EQ(reference.info.frames, in.info.frames);
+    EXPECT_GT(rms(reference, kGap, kGap + kNote), 0.05) << "the notes come through";
+    for (const char* block : {"1", "64", "1024"})
+        EXPECT_EQ(renderAt(block).samples, reference.samples) << "--block " << block;
+}
+
+TEST_F(RenderRig, BuiltInCabinetsChangeTheSoundButNotItsLevelMuch)
+{
+    ASSERT_EQ(run(TARVEX_MAKE_DI, {path("di.wav"), "--seconds", "1"}).exitCode, 0);
+    ASSERT_EQ(render({path("di.wav"), path("dry.wav")}).exitCode, 0);
+    const Audio dry = readSound(path("dry.wav"));
+    for (const char* name : {"4x12 closed", "4X12 CLOSED OFF-AXIS", "2x12 Open", "1x12 combo"}) {
+        SCOPED_TRACE(name);
+        ProgramRun result = render({path("di.wav"), path("cab.wav"), "--cab", name});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Audio cab = readSound(path("cab.wav"));
+        ASSERT_EQ(cab.info.frames, dry.info.frames);
+        double difference = 0.0;
+        for (std::size_t i = 0; i < cab.samples.size(); ++i)
+            difference = std::max(difference, std::fabs(cab.samples[i] - dry.samples[i]));
+        EXPECT_GT(difference, 0.01);
+        const double change = 20.0 * std::log10(rms(cab, 0, cab.info.frames) / rms(dry, 0, dry.info.frames));
+        EXPECT_NEAR(change, 0.0, 4.0);
+    }
+}
+
+TEST_F(RenderRig, UnusableCabinetOrGateIsRefusedWithOneLineAndLeavesNoFile)
+{
+    Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, kRate);
+    write(path("in.wav"), in);
+    std::ofstream(path("text.wav")) << "RIFF but not really";
+    ASSERT_TRUE(writeSound(path("silent.wav"), kRate, 1, std::vector<float>(1000, 0.0f)));
+    ASSERT_TRUE(writeSound(path("three.wav"), kRate, 3, std::vector<float>(300, 0.1f)));
+    const std::set<std::string> before = files();
+    const std::string out = path("out.wav");
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+        int status;
+    } cases[] = {
+        {{"--cab", path("missing.wav")}, path("missing.wav"), 1},
+        {{"--cab", path("text.wav")}, path("text.wav"), 1},
+        {{"--cab", path("silent.wav")}, path("silent.wav"), 1},
+        {{"--cab", path("three.wav"), "--gate", "-50"}, path("three.wav"), 1},
+        {{"--cab", "5x12 Closed"}, "5x12 Closed", 1},
+        {{"--gate", "-100"}, "--gate takes a threshold from -90 to -20 (dB) or \"off\", not \"-100\"", 2},
+        {{"--gate", "loud"}, "not \"loud\"", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{path("in.wav"), out};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ProgramRun result = render(arguments);
+        SCOPED_TRACE(c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : ""));
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.err.rfind("tarvex-render: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(files(), before);
+    }
 }
 
 TEST_F(RenderTool, DemoDIIsADeterministicMono24BitRiffPeakingNearMinus10dB)

@@ -64,7 +64,7 @@ const char* const kUsage =
     "  --cab NAME|FILE   a cabinet after the plug-in: a built-in cabinet's name (any case),\n"
     "                    an impulse response file, or \"off\" (the default)\n"
     "  --gate DB         a noise gate keyed from IN, on the plug-in's outputs, opening at\n"
-    "                    DB dB (-90 to -20); \"off\" (the default) for none\n"
+    "                    DB dBFS (-90 to -20); \"off\" (the default) for none\n"
     "  --list            print the parameters with their values and ranges\n";
 
 constexpr int kMaxBlock = 65536;
