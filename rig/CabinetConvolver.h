@@ -3,6 +3,7 @@
 #include "rig/ImpulseResponse.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -105,7 +106,10 @@ private:
     // Handed over: loading side to audio thread, and back.
     std::atomic<Engine*> pending{ nullptr };
     std::atomic<Engine*> retired{ nullptr };
-    std::atomic<bool> settled{ true };
+    // Counts of responses handed over and of those the audio thread has
+    // finished fading to; equal when settled.
+    std::atomic<uint64_t> handedOver{ 0 };
+    std::atomic<uint64_t> finished{ 0 };
 
     // Audio thread.
     Engine* active = nullptr;
