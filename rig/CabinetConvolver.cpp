@@ -186,7 +186,7 @@ std::unique_ptr<CabinetConvolver::Engine> CabinetConvolver::build(const ImpulseR
     Convproc& convolver = *engine->convolver;
     // The first partition equals the quantum, so it runs inside process(): no latency.
     const uint32_t minPart = static_cast<uint32_t>(std::max<int>(quantum, Convproc::MINPART));
-    const uint32_t maxPart = std::max<uint32_t>(minPart, Convproc::MAXPART);
+    const uint32_t maxPart = std::max<uint32_t>(minPart, maxPartition);
     if (convolver.configure(numChannels, numChannels, static_cast<uint32_t>(frames), static_cast<uint32_t>(quantum),
                             minPart, maxPart, 0.5f) != 0)
     {

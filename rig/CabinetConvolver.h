@@ -42,6 +42,9 @@ public:
     // A new response runs unheard for up to this long (its own length at
     // most) before the cross-fade, so it fades in with a full history.
     static constexpr double warmUpSeconds = 0.100;
+    // The longest partition: at 64-frame periods 4096 costs least for the
+    // responses cabinets have (RigBench's BM_CabinetPartitions races them).
+    static constexpr int maxPartition = 4096;
 
     CabinetConvolver();
     ~CabinetConvolver();

@@ -71,7 +71,10 @@ std::vector<float> hiss(size_t frames, double level)
 TEST(NoiseGate, AttenuatesBetweenNotesOpensWithinAMillisecondAndNeverSteps)
 {
     OpenedGate gate;
-    std::vector<float> di = hiss(static_cast<size_t>(2.0 * rate), 3e-5); // about -90 dBFS
+    // An interface's hiss (about -90 dBFS) and a single coil's hum (-65 dBFS peak).
+    std::vector<float> di = hiss(static_cast<size_t>(2.0 * rate), 3e-5);
+    for (size_t i = 0; i < di.size(); ++i)
+        di[i] += static_cast<float>(5.6e-4 * std::sin(2 * M_PI * 60.0 * static_cast<double>(i) / rate));
     const size_t first = static_cast<size_t>(0.1 * rate), second = static_cast<size_t>(1.3 * rate);
     // A note that dies quickly (60 dB/s), so there is a gap before the second.
     std::vector<float> note1(di.size()), note2(di.size());
