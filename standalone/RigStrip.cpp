@@ -86,17 +86,17 @@ void RigStrip::createContent()
     gateButton = new TextButton(CRect(40, 3, 66, 19), this, gateTag, String("On"), CTextButton::kOnOffStyle);
     gateButton->setTooltipText("Noise gate on or off");
     bar->addView(gateButton);
-    bar->addView(BarViews::caption(CRect(70, 6, 130, 17), "THRESHOLD"));
-    auto* knob = new VectorSimpleKnob(CRect(132, 3, 148, 19), this, thresholdTag);
+    bar->addView(BarViews::caption(CRect(70, 6, 136, 17), "THRESHOLD"));
+    auto* knob = new VectorSimpleKnob(CRect(138, 3, 154, 19), this, thresholdTag);
     knob->setLineWidth(2.0);
     knob->setDefaultValue(thresholdToValue(NoiseGate::defaultThresholdDb));
     bar->addView(knob);
-    bar->addView(new BarViews::Separator(CRect(153, 1, 156, 19)));
-    bar->addView(BarViews::caption(CRect(159, 6, 207, 17), "CABINET"));
-    cabinetMenu = BarViews::menu(CRect(210, 3, 350, 19), this, cabinetTag);
+    bar->addView(new BarViews::Separator(CRect(159, 1, 162, 19)));
+    bar->addView(BarViews::caption(CRect(165, 6, 213, 17), "CABINET"));
+    cabinetMenu = BarViews::menu(CRect(216, 3, 356, 19), this, cabinetTag);
     bar->addView(cabinetMenu);
-    bar->addView(new BarViews::Separator(CRect(354, 1, 357, 19)));
-    statusLabel = new CTextLabel(CRect(361, 3, getWidth() - 6, 19), "", nullptr, CTextLabel::kNoFrame);
+    bar->addView(new BarViews::Separator(CRect(360, 1, 363, 19)));
+    statusLabel = new CTextLabel(CRect(367, 3, getWidth() - 6, 19), "", nullptr, CTextLabel::kNoFrame);
     statusLabel->setFont(Font::arial(10));
     statusLabel->setFontColour(colours::white);
     statusLabel->setBackColour(colours::transparent);
@@ -112,7 +112,7 @@ void RigStrip::createContent()
     if (CFrame* frame = master != nullptr ? master->getFrame() : nullptr)
     {
         const double top = frame->getViewSize().getHeight() - BarViews::height;
-        thresholdDisplay = BarViews::valueDisplay(CRect(117, top - 20, 165, top - 4));
+        thresholdDisplay = BarViews::valueDisplay(CRect(123, top - 20, 171, top - 4));
         frame->addView(thresholdDisplay);
     }
     shownRevision = controller.getRevision() - 1;
