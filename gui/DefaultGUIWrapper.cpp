@@ -3,6 +3,7 @@
 #include "core/File.h"
 #include "framework/AudioApplicationCore.h"
 #include "gui/AlertDialogBuilder.h"
+#include "gui/BarViews.h"
 #include "gui/EditorScale.h"
 #include "gui/OptionMenu.h"
 #include "gui/SettingsClipboard.h"
@@ -27,8 +28,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr Colour grey(127, 127, 127, 255);
-constexpr Colour barTint(255, 255, 255, 16);
+constexpr Colour grey = BarViews::grey;
+constexpr Colour barTint = BarViews::tint;
 constexpr float disabledAlpha = 0.4f;
 constexpr int32_t inputTag = 0;
 constexpr int32_t outputTag = 1;
@@ -43,46 +44,13 @@ constexpr double scaleZoneLeft = 111.0;
 constexpr double scaleZoneRightFromEnd = 370.0;
 constexpr const char* backgroundPicture = "ContainerBackground.png";
 
+using BarViews::caption;
+using BarViews::Separator;
+
 const char* utf8(const String& s)
 {
     return s.hasText() ? s.toRawUTF8() : "";
 }
-
-// A caption of the bars: white, centred, no background and no frame.
-CTextLabel* caption(const CRect& r, const char* text)
-{
-    auto* label = new CTextLabel(r, text, nullptr, CTextLabel::kNoFrame);
-    label->setFont(Font::arial(10));
-    label->setFontColour(colours::white);
-    label->setBackColour(colours::transparent);
-    label->setFrameColour(colours::transparent);
-    label->setHoriAlign(HoriAlign::centre);
-    label->setMouseEnabled(false);
-    return label;
-}
-
-// The bars' "|": a glyph a little wider than its 3-pixel label, drawn whole
-// rather than cut to an ellipsis.
-class Separator : public CTextLabel
-{
-public:
-    explicit Separator(const CRect& r) : CTextLabel(r, "|", nullptr, kNoFrame)
-    {
-        setFont(Font::arial(14));
-        setFontColour(grey);
-        setBackColour(colours::transparent);
-        setFrameColour(colours::transparent);
-        setMouseEnabled(false);
-    }
-
-    void draw(DrawContext& context) override
-    {
-        context.setFont(font);
-        context.setFontColour(fontColour);
-        context.drawString(text, size, HoriAlign::centre, antialias);
-        setDirty(false);
-    }
-};
 
 // Takes the clicks meant for the dimmed controls under it, and shows why
 // they do nothing.
@@ -98,11 +66,7 @@ public:
 
 OptionMenu* barMenu(const CRect& r, IControlListener* listener, int32_t tag)
 {
-    auto* menu = new OptionMenu(r, listener, tag, nullptr, nullptr, COptionMenu::kCheckStyle);
-    menu->setBackColour(colours::black);
-    menu->setFrameColour(grey);
-    menu->setFont(Font::arial(10));
-    return menu;
+    return BarViews::menu(r, listener, tag);
 }
 
 void setEnabled(View* view, bool enabled)
@@ -213,6 +177,23 @@ void DefaultGUIWrapper::addSlave(GUIEditorSlave* slave, ParameterBinder* slaveBi
     GUIEditorMaster::addSlave(0, slave, slaveBinder);
 }
 
+void DefaultGUIWrapper::addStrip(GUIEditorSlave* slave, double height)
+{
+    if (strip != nullptr || frame != nullptr || !(height >= 2.0))
+    {
+        delete slave;
+        return;
+    }
+    strip = slave;
+    stripHeight = height;
+    frameBottom += height;
+    setSize(frameRight, frameBottom);
+    // Inside the strip's tinted bar, whose edges are the frame's black.
+    slave->setPosition(0.0, 0.0);
+    slave->setSize(frameRight - 2.0, height - 2.0);
+    GUIEditorMaster::addSlave(stripSlaveId, slave, nullptr);
+}
+
 TextButton* DefaultGUIWrapper::getCommandButton(int32_t tag) const
 {
     switch (tag)
@@ -247,7 +228,8 @@ TextButton* DefaultGUIWrapper::getCommandButton(int32_t tag) const
 void DefaultGUIWrapper::createContent(CFrame* newFrame)
 {
     const double W = frameRight;
-    const double H = frameBottom;
+    // The lower bar's bottom; a program's strip lies under it.
+    const double H = frameBottom - stripHeight;
     newFrame->setBackgroundColour(colours::black);
     newFrame->enableTooltips(true, 1000);
 
@@ -268,10 +250,24 @@ void DefaultGUIWrapper::createContent(CFrame* newFrame)
     auto* bottomInner = new ViewContainer(1.0, 1.0, W - 1.0, 23.0, nullptr);
     bottomInner->setBackgroundColour(barTint);
     bottomBar->addView(bottomInner);
-    attachSlaves(content);
+    for (int32_t i = 0; i < slaves.size(); ++i)
+        if (slaves[i] != strip)
+            attachSlave(slaves[i], content);
     newFrame->addView(content);
     newFrame->addView(topBar);
     newFrame->addView(bottomBar);
+    if (strip != nullptr)
+    {
+        // Built once the bars are in the frame, so that a pop-up the strip
+        // adds to the frame shows over the lower bar.
+        auto* stripBar = new ViewContainer(0.0, H, W, frameBottom, nullptr);
+        stripBar->setBackgroundColour(colours::black);
+        auto* stripInner = new ViewContainer(1.0, 1.0, W - 1.0, stripHeight - 1.0, nullptr);
+        stripInner->setBackgroundColour(barTint);
+        stripBar->addView(stripInner);
+        newFrame->addView(stripBar);
+        attachSlave(strip, stripInner);
+    }
 
     buildTopBar(topInner);
     if (!unavailableReason.isEmpty())
@@ -285,19 +281,8 @@ void DefaultGUIWrapper::createContent(CFrame* newFrame)
     setControl(inputTag, inputKnob);
     setControl(outputTag, outputKnob);
 
-    auto makeDisplay = [](const CRect& r) {
-        auto* display = new CTextLabel(r, "");
-        display->setBackColour(colours::black);
-        display->setFrameColour(grey);
-        display->setFontColour(colours::white);
-        display->setFont(Font::arial(10));
-        display->setMouseEnabled(false);
-        display->setVisible(false);
-        display->setAlphaValue(0.0f);
-        return display;
-    };
-    inputValueDisplay = makeDisplay(CRect(75, H - 44, 123, H - 28));
-    outputValueDisplay = makeDisplay(CRect(W - 90, H - 44, W - 42, H - 28));
+    inputValueDisplay = BarViews::valueDisplay(CRect(75, H - 44, 123, H - 28));
+    outputValueDisplay = BarViews::valueDisplay(CRect(W - 90, H - 44, W - 42, H - 28));
     newFrame->addView(inputValueDisplay);
     newFrame->addView(outputValueDisplay);
 
@@ -934,22 +919,7 @@ void DefaultGUIWrapper::onIdle()
 
 void DefaultGUIWrapper::fadeDisplay(CTextLabel* display, int32_t tag)
 {
-    if (display == nullptr)
-        return;
-    if (display->getEditing() <= 0)
-    {
-        if (display->isVisible() && display->getAlphaValue() > 0.0f)
-        {
-            const float alpha = display->getAlphaValue() * 0.75f;
-            display->setAlphaValue(alpha);
-            display->setVisible(alpha > 0.01f);
-        }
-    }
-    else if (isTagBound(tag))
-    {
-        display->setAlphaValue(1.0f);
-        display->setVisible(true);
-    }
+    BarViews::followEditing(display, isTagBound(tag));
 }
 
 void DefaultGUIWrapper::scrollCredits()
@@ -989,7 +959,8 @@ void DefaultGUIWrapper::followPointerForScaleMenu()
     if (scaleMenu == nullptr || frame == nullptr)
         return;
     CPoint where;
-    const CRect bar(scaleZoneLeft, frameBottom - 24.0, frameRight - scaleZoneRightFromEnd, frameBottom);
+    const double barBottom = frameBottom - stripHeight;
+    const CRect bar(scaleZoneLeft, barBottom - 24.0, frameRight - scaleZoneRightFromEnd, barBottom);
     const bool over = frame->getModalView() == nullptr && frame->getCurrentMouseLocation(where) && bar.pointInside(where);
     const bool listOpen = frame->getPopupView() != nullptr && scaleMenu->isVisible();
     const bool shown = scaleMenu->isVisible();

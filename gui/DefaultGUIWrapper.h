@@ -45,15 +45,25 @@ public:
         renameCancelTag = 6014,
         scaleMenuTag = 6015
     };
+    static constexpr int32_t stripSlaveId = 1;
 
     // The window is innerWidth + 2 margin wide and innerHeight + 46 + 2
-    // margin high; the content area is innerWidth by innerHeight.
+    // margin high (and a strip's height more); the content area is
+    // innerWidth by innerHeight.
     DefaultGUIWrapper(AudioApplicationCore* core, ParameterBinder* binder, double innerWidth, double innerHeight,
                       double margin);
     ~DefaultGUIWrapper() override;
 
     // The slave becomes slave 0, horizontally centred, at the top of the content area.
     void addSlave(GUIEditorSlave* slave, ParameterBinder* binder);
+    // For a program's own window (the standalone's): a bar of `height`
+    // pixels under the lower bar, drawn like the bars, whose inside (the
+    // window's width less 2 by `height` less 2) holds `slave`'s views. The
+    // window grows by `height`. The slave joins as slave stripSlaveId with no
+    // binder, owned from now on; its controls report to it alone. One strip,
+    // before the window opens; anything else deletes the slave.
+    void addStrip(GUIEditorSlave* slave, double height);
+    GUIEditorSlave* getStrip() const { return strip; }
 
     // Resolves the scale from its sources (gui/EditorScale.h) and sets it;
     // opening does it first. Host adapters call it before they report a size.
@@ -97,6 +107,10 @@ public:
     ViewContainer* getAboutOverlay() const { return aboutOverlay; }
     ViewContainer* getCreditsContainer() const { return creditsContainer; }
     const TextInputDialogValueHolder::Listener& getTextValueHolder() const { return textValueHolder; }
+
+    // The kit's alert dialog over the middle of the window, "\n" between
+    // lines; nothing while another dialog is shown or the window is closed.
+    void showError(const String& message);
 
 protected:
     void createContent(CFrame* frame) override;
@@ -148,7 +162,6 @@ private:
     void copySettings();
     void pasteSettings();
     void toggleAbout();
-    void showError(const String& message);
     void closeModalView();
     void keepSelector(CNewFileSelector*& slot, CNewFileSelector* selector);
 
@@ -190,6 +203,8 @@ private:
     String aboutText;
     int64_t aboutLineCount = 0;
     PresetSection shownSection;
+    GUIEditorSlave* strip = nullptr;
+    double stripHeight = 0.0;
 };
 
 } // namespace tarvex

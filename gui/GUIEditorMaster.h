@@ -108,6 +108,8 @@ protected:
 
     // The frame's own idle; the end of every idle tick.
     void idleFrame();
+    // Builds one slave's views in its own container inside `parent`.
+    void attachSlave(GUIEditorSlave* slave, CViewContainer* parent);
 
     CFrame* frame = nullptr;
     OwnedPointersArray<GUIEditorSlave> slaves;
@@ -119,7 +121,6 @@ private:
     std::function<void(int, int)> sizeChanged;
 
     bool build(void* parentWindow, bool withWindow);
-    void attachSlave(GUIEditorSlave* slave, CViewContainer* parent);
     // Takes an open slave's views out of the window before it leaves the list.
     void takeOutOfWindow(GUIEditorSlave* slave);
     int32_t indexOfSlave(int32_t id) const;

@@ -3,6 +3,7 @@
 #include "rig/ImpulseResponse.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     // A new response runs unheard for up to this long (its own length at
     // most) before the cross-fade, so it fades in with a full history.
     static constexpr double warmUpSeconds = 0.100;
+    // The longest partition: at 64-frame periods 4096 costs least for the
+    // responses cabinets have (RigBench's BM_CabinetPartitions races them).
+    static constexpr int maxPartition = 4096;
 
     CabinetConvolver();
     ~CabinetConvolver();
@@ -105,7 +109,10 @@ private:
     // Handed over: loading side to audio thread, and back.
     std::atomic<Engine*> pending{ nullptr };
     std::atomic<Engine*> retired{ nullptr };
-    std::atomic<bool> settled{ true };
+    // Counts of responses handed over and of those the audio thread has
+    // finished fading to; equal when settled.
+    std::atomic<uint64_t> handedOver{ 0 };
+    std::atomic<uint64_t> finished{ 0 };
 
     // Audio thread.
     Engine* active = nullptr;

@@ -20,7 +20,9 @@ namespace tarvex {
 class NoiseGate
 {
 public:
-    static constexpr float defaultThresholdDb = -60.0f;
+    // Above a single coil's hum (around -60 dBFS at an interface's input), below a
+    // softly picked note's tail.
+    static constexpr float defaultThresholdDb = -55.0f;
     static constexpr float minThresholdDb = -90.0f;
     static constexpr float maxThresholdDb = -20.0f;
     static constexpr float hysteresisDb = 6.0f;

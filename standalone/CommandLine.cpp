@@ -1,5 +1,11 @@
 #include "standalone/CommandLine.h"
 
+#include "rig/NoiseGate.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+
 namespace tarvex {
 
 namespace {
@@ -24,12 +30,30 @@ std::vector<std::string> splitPorts(const std::string& text)
     return ports;
 }
 
+// "off", or a threshold in dB within the gate's range.
+void parseGate(const std::string& text, CommandLine& line)
+{
+    if (strcasecmp(text.c_str(), "off") == 0)
+    {
+        line.gateOn = false;
+        line.gateThresholdDb.reset();
+        return;
+    }
+    char* end = nullptr;
+    const double dB = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(dB) || dB < NoiseGate::minThresholdDb
+        || dB > NoiseGate::maxThresholdDb)
+        throw UsageError("--gate takes a threshold from -90 to -20 (dB) or \"off\", not \"" + text + "\"");
+    line.gateOn = true;
+    line.gateThresholdDb = static_cast<float>(dB);
+}
+
 } // namespace
 
 const char* CommandLine::usage()
 {
     return "usage: tarvex [--no-gui] [--no-connect | --in PORT] [--out PORT[,PORT]] [--play FILE]\n"
-           "              [--bank FILE] [--stats]\n"
+           "              [--bank FILE] [--cab NAME|FILE] [--gate DB|off] [--stats]\n"
            "\n"
            "Plays the Tarvex preamp live as a JACK client with one input and two outputs.\n"
            "  --no-gui        run without the editor window\n"
@@ -40,10 +64,16 @@ const char* CommandLine::usage()
            "  --play FILE     loop FILE (any format libsndfile reads) into the preamp instead of the\n"
            "                  input port\n"
            "  --bank FILE     start from this bank file instead of the saved state\n"
+           "  --cab NAME|FILE the cabinet after the preamp: \"off\", a built-in cabinet's name (any\n"
+           "                  case; the window's cabinet menu lists them) or an impulse response\n"
+           "                  file (WAV, FLAC, AIFF, Ogg; at most 10 s, one or two channels)\n"
+           "  --gate DB       turn the noise gate on at a threshold of DB dB (-90 to -20);\n"
+           "                  --gate off turns it off\n"
            "  --stats         print xruns and the DSP load once per second\n"
            "\n"
-           "The settings are saved when tarvex ends, in $XDG_CONFIG_HOME/tarvex/state.json\n"
-           "(~/.config/tarvex/state.json by default), and restored at the next start.\n";
+           "The settings, the gate's and the cabinet's included, are saved when tarvex ends, in\n"
+           "$XDG_CONFIG_HOME/tarvex/state.json (~/.config/tarvex/state.json by default), and\n"
+           "restored at the next start.\n";
 }
 
 CommandLine CommandLine::parse(int argc, const char* const* argv)
@@ -75,6 +105,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv)
             line.playFile = value();
         else if (argument == "--bank")
             line.bankFile = value();
+        else if (argument == "--cab")
+            line.cabinet = CabinetChoice::parse(value());
+        else if (argument == "--gate")
+            parseGate(value(), line);
         else if (argument == "--help" || argument == "-h")
             throw UsageError("");
         else

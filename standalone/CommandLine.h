@@ -1,5 +1,8 @@
 #pragma once
 
+#include "rig/CabinetChoice.h"
+
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +32,11 @@ struct CommandLine
     std::string playFile;
     // A bank file to start from instead of the saved state.
     std::string bankFile;
+    // The cabinet instead of the saved one.
+    std::optional<CabinetChoice> cabinet;
+    // The gate on (with its threshold) or off instead of the saved setting.
+    std::optional<bool> gateOn;
+    std::optional<float> gateThresholdDb;
 
     // Throws UsageError for anything it does not understand, and for
     // --help (with an empty message).

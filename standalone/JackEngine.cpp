@@ -1,8 +1,12 @@
 #include "standalone/JackEngine.h"
 
 #include "framework/AudioApplicationCore.h"
+#include "rig/RigChain.h"
 #include "standalone/SoundFileLooper.h"
 #include "standalone/WakeUpPipe.h"
+
+#include <jack/thread.h>
+#include <sched.h>
 
 #include <cerrno>
 #include <chrono>
@@ -81,10 +85,21 @@ Result JackEngine::open(const char* clientName)
     return Result::ok();
 }
 
-Result JackEngine::prepare(AudioApplicationCore& processor, SoundFileLooper* player)
+Result JackEngine::prepare(AudioApplicationCore& processor, SoundFileLooper* player, RigChain* chain)
 {
     core = &processor;
     looper = player;
+    rig = chain;
+    if (rig != nullptr)
+    {
+        // Below the process thread, so that the longer partitions never
+        // delay the cycle; normal threads where JACK itself is not real-time.
+        const int priority = jack_client_real_time_priority(client);
+        if (jack_is_realtime(client) && priority > 1)
+            rig->getCabinet().setWorkerPriority(priority - 1, SCHED_FIFO);
+        else
+            rig->getCabinet().setWorkerPriority(0, SCHED_OTHER);
+    }
     input = jack_port_register(client, inputPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     outputs[0] = jack_port_register(client, leftPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     outputs[1] = jack_port_register(client, rightPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -189,6 +204,13 @@ Result JackEngine::applyFormat(uint32_t rate, uint32_t frames)
         if (rate != sampleRate)
             prepared = looper->prepare(static_cast<int>(rate));
     }
+    if (rig != nullptr)
+    {
+        // The rig's trouble never stops the preamp: it is said, and the preamp plays on.
+        const RigOutcome outcome = rig->prepare(rate, static_cast<int>(frames));
+        if (!outcome.ok)
+            std::fprintf(stderr, "tarvex: %s\n", outcome.message.c_str());
+    }
     sampleRate = rate;
     blockSize = frames;
     core->resume();
@@ -224,7 +246,11 @@ void JackEngine::process(jack_nframes_t frames)
     float* ins[2] = { in, in };
     float* outs[2] = { static_cast<float*>(jack_port_get_buffer(outputs[0], frames)),
                        static_cast<float*>(jack_port_get_buffer(outputs[1], frames)) };
+    if (rig != nullptr)
+        rig->detect(in, static_cast<int>(frames));
     core->process(ins, outs, 2, 2, static_cast<int>(frames));
+    if (rig != nullptr)
+        rig->apply(outs, static_cast<int>(frames));
     const int64_t finished = threadCpuNanoseconds();
     const int64_t period = static_cast<int64_t>(frames) * 1000000000 / sampleRate;
     meter.add(finished - started, period);

@@ -14,18 +14,23 @@
 namespace tarvex {
 
 class AudioApplicationCore;
+class RigChain;
 class SoundFileLooper;
 class WakeUpPipe;
 
 // The JACK client: one input port and two output ports around the core's
-// channel-array entry, the same block path a plug-in host drives.
+// channel-array entry, the same block path a plug-in host drives, with the
+// rig around it: the gate hears the DI before the core runs (the core may
+// write over its input) and works on the core's outputs with the cabinet after it.
 //
 // The process callback allocates nothing, takes no lock and does no I/O: it
-// reads the input (or the looped file), calls the core and times itself.
-// Changes of the server's block size or sample rate reach the core, and the
-// looped file, under the core's processing gate with the core suspended; the
-// callback reads the file and runs the core inside that same gate, and JACK
-// runs no cycle of ours during such changes anyway.
+// reads the input (or the looped file), runs the rig and the core and times
+// them together. Changes of the server's block size or sample rate reach the
+// core, the rig and the looped file under the core's processing gate with
+// the core suspended; the callback reads the file and runs the rig and the
+// core inside that same gate, and JACK runs no cycle of ours during such
+// changes anyway. The cabinet's worker threads run one step below JACK's
+// real-time priority when the client runs real-time.
 //
 // Threads: open, activate, connect and close on the main thread; the
 // callbacks on JACK's threads.
@@ -42,10 +47,11 @@ public:
     // Opens the client without ever starting a server, with libjack's own
     // messages silenced; a failure carries the one line for the user.
     Result open(const char* clientName);
-    // Registers the ports and callbacks and gives the core (and the looper)
-    // the server's rate and block size. `looper` may be null: the input port
-    // feeds the preamp. Both outlive the engine.
-    Result prepare(AudioApplicationCore& core, SoundFileLooper* looper);
+    // Registers the ports and callbacks and gives the core (and the looper
+    // and the rig) the server's rate and block size. `looper` may be null:
+    // the input port feeds the preamp; `rig` may be null: no rig. All
+    // outlive the engine.
+    Result prepare(AudioApplicationCore& core, SoundFileLooper* looper, RigChain* rig = nullptr);
     Result activate();
 
     // Connects the input to `inputPort` (empty: the first physical capture
@@ -89,6 +95,7 @@ private:
     WakeUpPipe& wakeUp;
     AudioApplicationCore* core = nullptr;
     SoundFileLooper* looper = nullptr;
+    RigChain* rig = nullptr;
 
     jack_client_t* client = nullptr;
     jack_port_t* input = nullptr;

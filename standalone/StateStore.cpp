@@ -1,7 +1,10 @@
 #include "standalone/StateStore.h"
 
 #include "core/HeapBlock.h"
+#include "core/JSON.h"
+#include "core/NamedVariant.h"
 #include "framework/AudioApplicationCore.h"
+#include "standalone/RigSettings.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,6 +25,8 @@ namespace {
 // A bank of a few hundred programs is well under a megabyte; anything far
 // larger is not a state file.
 constexpr off_t maximumStateSize = 64 * 1024 * 1024;
+
+constexpr const char* rigMember = "Rig";
 
 std::string systemError(int error)
 {
@@ -150,7 +155,7 @@ std::string StateStore::defaultPath()
 
 StateStore::StateStore(std::string path) : path(std::move(path)) {}
 
-Result StateStore::load(AudioApplicationCore& core)
+Result StateStore::load(AudioApplicationCore& core, RigSettings* rig)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -180,6 +185,9 @@ Result StateStore::load(AudioApplicationCore& core)
     const Result applied = core.setState(bytes, false);
     if (!applied.isOK())
         return setAside(applied.getMessage().toRawUTF8());
+    Variant root;
+    if (rig != nullptr && JSON::parse(bytes.getData(), bytes.getSize(), root).isOK())
+        rig->fromJSON(root[rigMember]);
     return Result::ok();
 }
 
@@ -200,10 +208,22 @@ Result StateStore::setAside(const std::string& reason)
                    + " and the defaults are loaded");
 }
 
-Result StateStore::save(AudioApplicationCore& core) const
+Result StateStore::save(AudioApplicationCore& core, const RigSettings* rig) const
 {
     HeapBlock<char> bytes;
     core.getState(bytes, false);
+    Variant root;
+    if (rig != nullptr && JSON::parse(bytes.getData(), bytes.getSize(), root).isOK() && root.isObject())
+    {
+        Variant settings(Variant::TypeObject);
+        rig->toJSON(settings);
+        root.setMember(rigMember, settings);
+        const String text = JSON::toText(root);
+        const int64_t size = text.byteSize(false);
+        if (!bytes.reallocate(size))
+            return failure("cannot save the state: out of memory");
+        std::memcpy(bytes.getData(), text.toRawUTF8(), static_cast<size_t>(size));
+    }
 
     const std::string target = resolvedTarget(path);
     const std::string folder = parentOf(target);

@@ -6,8 +6,11 @@
 #include "framework/AudioApplicationCore.h"
 #include "gui/DefaultGUIWrapper.h"
 #include "product/TarvexApplication.h"
+#include "rig/RigChain.h"
 #include "standalone/EditorWindow.h"
 #include "standalone/JackEngine.h"
+#include "standalone/RigController.h"
+#include "standalone/RigStrip.h"
 #include "standalone/SoundFileLooper.h"
 #include "standalone/StateStore.h"
 #include "standalone/WakeUpPipe.h"
@@ -32,6 +35,36 @@ void say(const Result& result)
     say(result.getMessage().toRawUTF8());
 }
 
+// The command line's rig options over the restored settings. A cabinet file
+// that cannot be read is refused (and the restored cabinet kept) before
+// anything of it is loaded; `refusal` says why.
+RigSettings withCommandLine(RigSettings settings, const CommandLine& line, std::string& refusal)
+{
+    if (line.gateOn.has_value())
+        settings.gateOn = *line.gateOn;
+    if (line.gateThresholdDb.has_value())
+        settings.thresholdDb = *line.gateThresholdDb;
+    if (line.cabinet.has_value())
+    {
+        ImpulseResponse response;
+        const RigOutcome read = line.cabinet->kind == CabinetChoice::Kind::file
+            ? readImpulseResponse(line.cabinet->name, response)
+            : RigOutcome::success();
+        if (read.ok)
+            settings.cabinet = *line.cabinet;
+        else
+            refusal = read.message;
+    }
+    return settings;
+}
+
+int shortest(int a, int b)
+{
+    if (a < 0)
+        return b;
+    return b < 0 ? a : std::min(a, b);
+}
+
 void printLoad(JackEngine& engine)
 {
     const LoadMeter::Report load = engine.takeLoad();
@@ -49,6 +82,8 @@ int TarvexStandalone::run()
     WakeUpPipe wakeUp;
     ScopedPointer<AudioApplication> application;
     SoundFileLooper looper;
+    RigChain rig;
+    RigController rigControl(rig);
     // Declared after what its callbacks use, so that it leaves the server
     // before they go, on every way out.
     JackEngine engine(wakeUp);
@@ -74,11 +109,22 @@ int TarvexStandalone::run()
 
     application.reset(createApplication());
     AudioApplicationCore& core = *application->getCore();
-    // The window's first-time work runs while the state loads and the ports connect.
+    // The window's first-time work runs while the state loads and the ports
+    // connect; the rig's strip makes it taller.
     if (line.gui && application->getEditor() != nullptr)
+    {
+        application->getEditor()->addStrip(new RigStrip(rigControl), RigStrip::height);
         application->getEditor()->preload();
+    }
 
+    // The state first even under --bank: the rig's settings come from it,
+    // and a state file that cannot be used is set aside before the end's
+    // save would replace it.
     StateStore store(StateStore::defaultPath());
+    RigSettings rigSettings;
+    const Result restored = store.load(core, &rigSettings);
+    if (!restored.isOK())
+        say(restored);
     if (!line.bankFile.empty())
     {
         const Result loaded = core.loadBank(File(line.bankFile.c_str()));
@@ -88,14 +134,10 @@ int TarvexStandalone::run()
             return 1;
         }
     }
-    else
-    {
-        const Result restored = store.load(core);
-        if (!restored.isOK())
-            say(restored);
-    }
+    std::string refusal;
+    rigSettings = withCommandLine(rigSettings, line, refusal);
 
-    const Result prepared = engine.prepare(core, line.playFile.empty() ? nullptr : &looper);
+    const Result prepared = engine.prepare(core, line.playFile.empty() ? nullptr : &looper, &rig);
     if (!prepared.isOK())
     {
         say(prepared);
@@ -114,6 +156,10 @@ int TarvexStandalone::run()
     if (line.connect)
         for (const std::string& problem : engine.connect(line.inputPort, line.outputPorts, !line.playFile.empty()))
             say(problem.c_str());
+    // The cabinet loads in the background while the window opens.
+    rigControl.start(rigSettings);
+    if (!refusal.empty())
+        rigControl.refuse(refusal);
 
     EditorWindow editor(*application, wakeUp);
     if (line.gui)
@@ -129,7 +175,7 @@ int TarvexStandalone::run()
     WakeUpPipe::Event event = WakeUpPipe::none;
     while (event == WakeUpPipe::none)
     {
-        int timeout = editor.isOpen() ? EditorWindow::idleMilliseconds : -1;
+        int timeout = shortest(editor.isOpen() ? EditorWindow::idleMilliseconds : -1, rigControl.getPollMilliseconds());
         if (line.stats)
         {
             const auto untilStats = std::chrono::duration_cast<std::chrono::milliseconds>(nextStats - Clock::now());
@@ -137,6 +183,7 @@ int TarvexStandalone::run()
             timeout = timeout < 0 ? statsTimeout : std::min(timeout, statsTimeout);
         }
         event = wakeUp.wait(timeout);
+        rigControl.poll();
         if (editor.isOpen())
             editor.idle();
         if (line.stats && Clock::now() >= nextStats)
@@ -162,7 +209,7 @@ int TarvexStandalone::run()
 
     if (store.canSave())
     {
-        const Result saved = store.save(core);
+        const Result saved = store.save(core, &rigControl.getSettings());
         if (!saved.isOK())
         {
             say(saved);

@@ -38,6 +38,27 @@ TEST(CommandLine, TakesEveryOption)
     EXPECT_EQ(line.bankFile, "my bank.json");
 }
 
+TEST(CommandLine, TheRigsOptionsOverTheSavedSettings)
+{
+    const CommandLine none = parse({});
+    EXPECT_FALSE(none.cabinet.has_value());
+    EXPECT_FALSE(none.gateOn.has_value());
+    EXPECT_FALSE(none.gateThresholdDb.has_value());
+
+    const CommandLine on = parse({ "--gate", "-55.5", "--cab", "4X12 closed" });
+    EXPECT_EQ(on.gateOn, true);
+    EXPECT_EQ(on.gateThresholdDb, -55.5f);
+    EXPECT_EQ(on.cabinet, CabinetChoice::builtIn("4x12 Closed"));
+
+    const CommandLine off = parse({ "--gate", "-40", "--gate", "OFF", "--cab", "off" });
+    EXPECT_EQ(off.gateOn, false);
+    EXPECT_FALSE(off.gateThresholdDb.has_value());
+    EXPECT_EQ(off.cabinet, CabinetChoice::off());
+
+    EXPECT_EQ(parse({ "--cab", "irs/My Cab.wav" }).cabinet, CabinetChoice::file("irs/My Cab.wav"));
+    EXPECT_NE(std::string(CommandLine::usage()).find("--gate off"), std::string::npos);
+}
+
 TEST(CommandLine, OneOutputPortFeedsTheLeftOutputOnly)
 {
     EXPECT_EQ(parse({ "--out", "system:playback_1" }).outputPorts, std::vector<std::string>{ "system:playback_1" });
@@ -89,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{ "NoConnectWithOutputs", { "--out", "a:b", "--no-connect" }, "cannot be combined" },
                       Refusal{ "PlayWithInput", { "--play", "di.wav", "--in", "a:b" }, "cannot be combined with --in" },
                       Refusal{ "UnknownOption", { "--gui" }, "unknown option --gui" },
+                      Refusal{ "GateNotANumber", { "--gate", "loud" }, "--gate takes a threshold" },
+                      Refusal{ "GateBelowRange", { "--gate", "-91" }, "from -90 to -20" },
+                      Refusal{ "GateAboveRange", { "--gate", "-19.5" }, "from -90 to -20" },
+                      Refusal{ "GateWithUnit", { "--gate", "-60dB" }, "--gate takes a threshold" },
+                      Refusal{ "CabinetMissing", { "--cab" }, "--cab needs a value" },
                       Refusal{ "StrayArgument", { "di.wav" }, "unexpected argument" }),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.what; });
 

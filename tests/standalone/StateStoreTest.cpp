@@ -2,6 +2,7 @@
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
+#include "standalone/RigSettings.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -113,6 +115,76 @@ TEST_F(StateStoreTest, SavingOverAnOldStateReplacesIt)
     TarvexApplicationCore restored;
     ASSERT_TRUE(store.load(restored).isOK());
     EXPECT_FLOAT_EQ(gainOf(restored), 0.1f);
+}
+
+// The rig's settings ride in the state file as one more member of the bank's
+// root: they come back as they went, the path of an impulse response that is
+// missing included, and the file still loads as a bank wherever banks load.
+TEST_F(StateStoreTest, TheRigsSettingsComeBackBesideTheBank)
+{
+    TarvexApplicationCore core;
+    core.setParameterValue(TarvexApplicationCore::Gain, 0.82f);
+    RigSettings rig;
+    rig.gateOn = true;
+    rig.thresholdDb = -47.0f;
+    rig.remember(root + "/older.wav");
+    rig.remember(root + "/gone/cab \"quoted\" \\ name.wav");
+    rig.cabinet = CabinetChoice::file(root + "/gone/cab \"quoted\" \\ name.wav");
+    ASSERT_TRUE(StateStore(path).save(core, &rig).isOK());
+
+    TarvexApplicationCore restoredCore;
+    RigSettings restored;
+    ASSERT_TRUE(StateStore(path).load(restoredCore, &restored).isOK());
+    EXPECT_EQ(restored, rig);
+    EXPECT_FLOAT_EQ(gainOf(restoredCore), 0.82f);
+
+    const std::string bytes = test::readBytes(path);
+    HeapBlock<char> chunk(static_cast<int64_t>(bytes.size()));
+    std::memcpy(chunk.getData(), bytes.data(), bytes.size());
+    TarvexApplicationCore asBank;
+    EXPECT_TRUE(asBank.setState(chunk, false).isOK());
+    EXPECT_FLOAT_EQ(gainOf(asBank), 0.82f);
+}
+
+// A state file of the bank alone (an older tarvex's) loads as it did, and
+// the rig keeps its defaults; a rig member that makes no sense costs only
+// the parts that make none.
+TEST_F(StateStoreTest, ABankAloneOrAnOddRigMemberLoadsWithTheRigsDefaults)
+{
+    TarvexApplicationCore core;
+    core.setParameterValue(TarvexApplicationCore::Gain, 0.3f);
+    const std::string bank = stateOf(core);
+    ASSERT_EQ(bank.back(), '}');
+    const struct
+    {
+        const char* what;
+        std::string rigMember; // appended to the bank's root; empty: none
+        RigSettings expected;
+    } cases[] = {
+        { "bank alone", "", RigSettings() },
+        { "not an object", ", \"Rig\" : 3", RigSettings() },
+        { "wrong types and ranges",
+          ", \"Rig\" : { \"Gate\" : \"yes\", \"Threshold dB\" : 500, \"Cabinet\" : 7, "
+          "\"Recent IRs\" : [ 1, \"/a.wav\", \"/b.wav\", \"/a.wav\", \"/c.wav\", \"/d.wav\", \"/e.wav\", \"/f.wav\" ] }",
+          [] {
+              RigSettings s;
+              s.thresholdDb = NoiseGate::maxThresholdDb;
+              s.recentFiles = { "/a.wav", "/b.wav", "/c.wav", "/d.wav", "/e.wav" };
+              return s;
+          }() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        makeFolder();
+        test::writeBytes(path, c.rigMember.empty() ? bank : bank.substr(0, bank.size() - 1) + c.rigMember + "}");
+        TarvexApplicationCore restoredCore;
+        RigSettings restored;
+        ASSERT_TRUE(StateStore(path).load(restoredCore, &restored).isOK());
+        EXPECT_FLOAT_EQ(gainOf(restoredCore), 0.3f);
+        EXPECT_EQ(restored, c.expected);
+        EXPECT_EQ(folderEntries(), std::set<std::string>{ "state.json" });
+    }
 }
 
 struct CorruptState

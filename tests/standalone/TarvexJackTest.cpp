@@ -11,6 +11,10 @@
 
 #include "core/HeapBlock.h"
 #include "product/TarvexApplicationCore.h"
+#include "rig/RigChain.h"
+#include "standalone/RigController.h"
+#include "standalone/RigSettings.h"
+#include "standalone/StateStore.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,15 @@ float savedGain(const std::string& path)
     if (text.empty() || !core.setState(bytes, false).isOK())
         return -1.0f;
     return core.getCurrentProgram().getValue(TarvexApplicationCore::Gain);
+}
+
+// The rig's settings in a saved state.
+RigSettings savedRig(const std::string& path)
+{
+    TarvexApplicationCore core;
+    RigSettings rig;
+    EXPECT_TRUE(StateStore(path).load(core, &rig).isOK());
+    return rig;
 }
 
 class TarvexLive : public ::testing::Test
@@ -314,6 +327,47 @@ TEST_F(TarvexLive, PlaysAtTheLevelTheOfflineRenderGives)
     EXPECT_EQ(errorsOf(0), "");
 }
 
+// The gate and a built-in cabinet around the preamp live give the level the
+// same rig gives offline, in the server's blocks, on the offline render of
+// the preamp; the cabinet's filtering moves it away from the dry level.
+TEST_F(TarvexLive, PlaysTheRigAtTheLevelItGivesOffline)
+{
+    const std::vector<double> dry = renderedLevels();
+    std::vector<float> in = readChannel(dir + "/tone.wav", 0);
+    std::vector<float> out[2] = { readChannel(dir + "/rendered.wav", 0), readChannel(dir + "/rendered.wav", 1) };
+    RigChain rig;
+    rig.getGate().setEnabled(true);
+    rig.getGate().setThresholdDb(-60.0f);
+    rig.getCabinet().setOffline(true);
+    ASSERT_TRUE(rig.prepare(rate, period).ok);
+    ASSERT_TRUE(loadCabinet(rig.getCabinet(), CabinetChoice::fallback()).ok);
+    for (size_t at = 0; at + period <= in.size(); at += period)
+    {
+        float* block[2] = { out[0].data() + at, out[1].data() + at };
+        rig.detect(in.data() + at, period);
+        rig.apply(block, period);
+    }
+    std::vector<double> offline;
+    for (int c = 0; c < 2; ++c)
+    {
+        offline.push_back(rmsDecibels(out[c], settleFrames, rate));
+        EXPECT_GT(std::abs(offline.back() - dry[static_cast<size_t>(c)]), 0.2) << "the cabinet changes nothing";
+    }
+
+    SineSource source(server->getName(), toneFrequency, toneAmplitude);
+    StereoRecorder recorder(server->getName(), rate);
+    ChildProcess& tarvex = startTarvex({ "--gate", "-60", "--cab", CabinetChoice::fallback().name, "--stats" });
+    recordTone(recorder, source);
+    expectRenderedLevel(recorder, offline);
+    terminate(tarvex);
+    EXPECT_EQ(errorsOf(0), "");
+    EXPECT_NE(outputOf(0).find("DSP load"), std::string::npos);
+    const RigSettings saved = savedRig(statePath);
+    EXPECT_TRUE(saved.gateOn);
+    EXPECT_EQ(saved.thresholdDb, -60.0f);
+    EXPECT_EQ(saved.cabinet, CabinetChoice::fallback());
+}
+
 // Played from a file, whose blocks tarvex sizes for the server's block
 // size: a block size it did not follow would come out silent.
 TEST_F(TarvexLive, FollowsABlockSizeChange)
@@ -356,13 +410,14 @@ TEST_F(TarvexLive, PlaysALoopedFileConvertedToTheServerRate)
 // machine (another program's load, a virtual machine's scheduling), which
 // tarvex cannot prevent; what tarvex answers for is its own time: no period
 // may be spent in its callback.
-// Ten seconds; three in ./test.sh's quick length.
+// Ten seconds; three in ./test.sh's quick length. The rig runs too: the
+// gate and the default cabinet.
 TEST_F(TarvexLive, RunsTenSecondsWithoutAnXrun)
 {
     const int runSeconds = test::quickTestLength() ? 3 : 10;
     SineSource source(server->getName(), toneFrequency, toneAmplitude);
     StereoRecorder recorder(server->getName(), static_cast<size_t>(rate) * runSeconds);
-    ChildProcess& tarvex = startTarvex({ "--stats" });
+    ChildProcess& tarvex = startTarvex({ "--stats", "--gate", "-60", "--cab", CabinetChoice::fallback().name });
     ASSERT_NE(source.getClient(), nullptr);
     ASSERT_NE(recorder.getClient(), nullptr);
     ASSERT_TRUE(connectWhenReady(source.getClient(), source.portName(), "tarvex:in", deadline));
@@ -483,19 +538,20 @@ TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
     ASSERT_FALSE(id.empty()) << errorsOf(0);
     const std::string window = id.substr(0, id.find('\n'));
     const auto geometry = [&] { return commandOutput("xdotool getwindowgeometry " + window + " 2>/dev/null"); };
-    EXPECT_NE(geometry().find("Geometry: 636x488"), std::string::npos) << geometry();
+    // The editor's window and the rig's strip under its lower bar.
+    EXPECT_NE(geometry().find("Geometry: 636x512"), std::string::npos) << geometry();
 
-    // Over the bar's free space the menu shows; its list opens upwards, "200 %" the sixth row.
+    // Over the lower bar's free space the menu shows; its list opens upwards, "200 %" the sixth row.
     const std::string at = "xdotool mousemove --sync --window " + window;
     ASSERT_EQ(std::system((at + " 140 476 sleep 0.3 click 1 sleep 0.3").c_str()), 0);
     ASSERT_EQ(std::system((at + " 126 428 sleep 0.1 click 1").c_str()), 0);
     std::string now;
-    for (int i = 0; i < 100 && now.find("Geometry: 1272x976") == std::string::npos; ++i)
+    for (int i = 0; i < 100 && now.find("Geometry: 1272x1024") == std::string::npos; ++i)
     {
         usleep(50000);
         now = geometry();
     }
-    EXPECT_NE(now.find("Geometry: 1272x976"), std::string::npos) << now;
+    EXPECT_NE(now.find("Geometry: 1272x1024"), std::string::npos) << now;
     terminate(tarvex);
     EXPECT_EQ(test::readBytes(dir + "/config/tarvex/editor-scale"), "200\n");
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f) << "the state file is tarvex's as before";
@@ -506,9 +562,99 @@ TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
     waitUntilRunning();
     const std::string second = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
     ASSERT_FALSE(second.empty());
-    EXPECT_NE(commandOutput("xdotool getwindowgeometry " + second.substr(0, second.find('\n'))).find("1272x976"),
+    EXPECT_NE(commandOutput("xdotool getwindowgeometry " + second.substr(0, second.find('\n'))).find("1272x1024"),
               std::string::npos);
     terminate(again);
+}
+
+// "Load IR..." in the strip's cabinet menu, through the real chooser
+// (zenity): a good file becomes the cabinet and a recent file, kept in the
+// state; a file that is no sound is refused with the loader's message on
+// standard error, and the good one stays.
+TEST_F(TarvexLive, ImpulseResponsesLoadThroughTheChooserAndBadOnesAreRefused)
+{
+    if (test::findProgram("Xvfb").empty() || test::findProgram("xdotool").empty() || test::findProgram("zenity").empty())
+        GTEST_SKIP() << "Xvfb, xdotool and zenity are needed (scripts/install-deps.sh installs them)";
+    std::vector<double> response(2400);
+    for (size_t i = 0; i < response.size(); ++i)
+        response[i] = std::exp(-static_cast<double>(i) / 200.0) * (i % 3 == 0 ? 0.5 : -0.25);
+    const std::string good = dir + "/room cab.wav";
+    const std::string bad = dir + "/notes.wav";
+    ASSERT_TRUE(test::writeSound(good, rate, 1, response)) << sf_strerror(nullptr);
+    std::ofstream(bad) << "not a sound";
+
+    test::XServer xvfb(1700, 900);
+    ASSERT_FALSE(xvfb.getDisplay().empty());
+    ChildProcess& tarvex = startTarvex({}, false, true);
+    waitUntilRunning();
+    const std::string id = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
+    ASSERT_FALSE(id.empty()) << errorsOf(0);
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string at = "xdotool mousemove --sync --window " + window;
+    const char* title = "Choose an impulse response file";
+
+    // The menu's list opens upwards from y 492: "Load IR..." is its seventh
+    // row (Off, the four built-ins, a separator), and the recent files follow it.
+    auto loadThroughTheChooser = [&](const std::string& path, int rows) {
+        const int loadRow = 492 - 16 * rows + 16 * 6 + 8;
+        ASSERT_EQ(std::system((at + " 287 500 sleep 0.3 click 1 sleep 0.3").c_str()), 0);
+        ASSERT_EQ(std::system((at + " 287 " + std::to_string(loadRow) + " sleep 0.1 click 1").c_str()), 0);
+        const std::string found =
+            commandOutput(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + title + "' | head -1");
+        ASSERT_FALSE(found.empty()) << errorsOf(0);
+        const std::string chooser = found.substr(0, found.find('\n'));
+        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + chooser + " sleep 0.3 key ctrl+l type --delay 2 '" + path
+                               + "'").c_str()),
+                  0);
+        usleep(600000);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            std::system(("xdotool windowfocus --sync " + chooser + " key Return >/dev/null 2>&1").c_str());
+            usleep(1500000);
+            if (commandOutput(std::string("xdotool search --onlyvisible --name '") + title + "' 2>/dev/null").empty())
+                return;
+        }
+        FAIL() << "the chooser does not take " << path;
+    };
+    loadThroughTheChooser(good, 7);
+    loadThroughTheChooser(bad, 8);
+    const auto limit = Clock::now() + deadline;
+    while (errorsOf(0).find(bad) == std::string::npos && Clock::now() < limit)
+        usleep(20000);
+    terminate(tarvex);
+
+    const std::vector<std::string> said = lines(errorsOf(0));
+    ASSERT_EQ(said.size(), 1u) << errorsOf(0);
+    EXPECT_EQ(said[0].rfind("tarvex: ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(bad), std::string::npos) << said[0];
+    const RigSettings saved = savedRig(statePath);
+    EXPECT_EQ(saved.cabinet, CabinetChoice::file(good));
+    EXPECT_EQ(saved.recentFiles, std::vector<std::string>{ good });
+}
+
+// A cabinet file missing at the next start: the default plays (said once),
+// and the path stays in the state for a later start.
+TEST_F(TarvexLive, AnImpulseResponseMissingAtStartUpStaysInTheState)
+{
+    const std::string gone = dir + "/gone.wav";
+    {
+        TarvexApplicationCore core;
+        RigSettings rig;
+        rig.cabinet = CabinetChoice::file(gone);
+        rig.remember(gone);
+        ASSERT_TRUE(StateStore(statePath).save(core, &rig).isOK());
+    }
+    ChildProcess& tarvex = startTarvex();
+    waitUntilRunning();
+    const auto limit = Clock::now() + deadline;
+    while (errorsOf(0).find("stands in") == std::string::npos && Clock::now() < limit)
+        usleep(20000);
+    terminate(tarvex);
+    const std::vector<std::string> said = lines(errorsOf(0));
+    ASSERT_EQ(said.size(), 1u) << errorsOf(0);
+    EXPECT_NE(said[0].find(gone), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(RigController::displayName(CabinetChoice::fallback())), std::string::npos) << said[0];
+    EXPECT_EQ(savedRig(statePath).cabinet, CabinetChoice::file(gone));
 }
 
 TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)

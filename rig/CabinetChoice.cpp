@@ -1,0 +1,60 @@
+#include "rig/CabinetChoice.h"
+
+#include "rig/BuiltInCabinets.h"
+#include "rig/CabinetConvolver.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tarvex {
+
+CabinetChoice CabinetChoice::parse(const std::string& text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "off")
+        return off();
+    if (const CabinetModel* model = findBuiltInCabinet(text))
+        return builtIn(model->name);
+    return file(text);
+}
+
+CabinetChoice CabinetChoice::fallback()
+{
+    return builtIn(builtInCabinets().front().name);
+}
+
+std::string CabinetChoice::toText() const
+{
+    return kind == Kind::off ? std::string(offName) : name;
+}
+
+RigOutcome loadCabinet(CabinetConvolver& cabinet, const CabinetChoice& choice)
+{
+    switch (choice.kind)
+    {
+    case CabinetChoice::Kind::off:
+        cabinet.unload();
+        return RigOutcome::success();
+    case CabinetChoice::Kind::builtIn:
+    {
+        const CabinetModel* model = findBuiltInCabinet(choice.name);
+        if (model == nullptr)
+            return RigOutcome::failure("there is no built-in cabinet called \"" + choice.name + "\"");
+        // Made at a common rate; the cabinet converts it to its own like any file.
+        return cabinet.load(renderCabinet(*model, 48000.0));
+    }
+    case CabinetChoice::Kind::file:
+    {
+        ImpulseResponse response;
+        RigOutcome outcome = readImpulseResponse(choice.name, response);
+        if (!outcome.ok)
+            return outcome;
+        return cabinet.load(std::move(response));
+    }
+    }
+    return RigOutcome::failure("unknown cabinet choice");
+}
+
+} // namespace tarvex
