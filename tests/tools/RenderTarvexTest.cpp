@@ -171,7 +171,7 @@ TEST_F(TarvexRender, RigWorksOnWhatThePreampGivesInMonoRouting)
     }
     EXPECT_GT(difference, 0.05) << "the cabinet changes the sound";
     const double change = 20.0 * std::log10(rms(rig, 0, 2400) / rms(dry, 0, 2400));
-    EXPECT_NEAR(change, 0.0, 6.0) << "the cabinet keeps the preamp's level within a few dB";
+    EXPECT_NEAR(change, 0.0, 3.0) << "the cabinet keeps the preamp's level within a few dB";
 }
 
 TEST_F(TarvexRender, MistakesFailWithTheirReasonAndLeaveNoFile)

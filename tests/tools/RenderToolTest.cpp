@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -311,14 +312,17 @@ TEST_F(RenderRig, OffLeavesTheOutputAsWithoutTheRig)
     Audio in = testSignal(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate);
     write(path("in.wav"), in);
     ASSERT_EQ(render({path("in.wav"), path("plain.wav")}).exitCode, 0);
-    expectScaled(in, readSound(path("plain.wav")), 1.0, 1e-6);
-    const std::string plain = readBytes(path("plain.wav"));
+    const Audio plain = readSound(path("plain.wav"));
+    expectScaled(in, plain, 1.0, 1e-6);
+    // Sample for sample: a float WAV's PEAK chunk holds the time it was written.
     for (std::vector<std::string> options : {std::vector<std::string>{"--cab", "off"}, {"--gate", "OFF"},
                                              {"--cab", "Off", "--gate", "off", "--block", "1"}}) {
         options.insert(options.begin(), {path("in.wav"), path("out.wav")});
         ProgramRun result = render(options);
         ASSERT_EQ(result.exitCode, 0) << options[2] << ": " << result.err;
-        EXPECT_EQ(readBytes(path("out.wav")), plain) << options[2] << " " << options[3];
+        const Audio out = readSound(path("out.wav"));
+        EXPECT_EQ(out.info.format, plain.info.format);
+        EXPECT_TRUE(out.samples == plain.samples) << options[2] << " " << options[3];
     }
 }
 
@@ -326,6 +330,11 @@ struct ImpulseCase {
     int delay;
     const char* block;
 };
+
+void PrintTo(const ImpulseCase& c, std::ostream* out)
+{
+    *out << "impulse at " << c.delay << ", --block " << c.block;
+}
 
 class RenderRigImpulse : public RenderRig, public ::testing::WithParamInterface<ImpulseCase> {};
 
@@ -399,7 +408,7 @@ TEST_F(RenderRig, WholeRigGivesTheSameResultAtEveryBlockSize)
     ASSERT_EQ(reference.info.frames, in.info.frames);
     EXPECT_GT(rms(reference, kGap, kGap + kNote), 0.05) << "the notes come through";
     for (const char* block : {"1", "64", "1024"})
-        EXPECT_EQ(renderAt(block).samples, reference.samples) << "--block " << block;
+        EXPECT_TRUE(renderAt(block).samples == reference.samples) << "--block " << block;
 }
 
 TEST_F(RenderRig, BuiltInCabinetsChangeTheSoundButNotItsLevelMuch)
@@ -418,7 +427,7 @@ TEST_F(RenderRig, BuiltInCabinetsChangeTheSoundButNotItsLevelMuch)
             difference = std::max(difference, std::fabs(cab.samples[i] - dry.samples[i]));
         EXPECT_GT(difference, 0.01);
         const double change = 20.0 * std::log10(rms(cab, 0, cab.info.frames) / rms(dry, 0, dry.info.frames));
-        EXPECT_NEAR(change, 0.0, 4.0);
+        EXPECT_NEAR(change, 0.0, 3.0);
     }
 }
 
