@@ -392,23 +392,22 @@ TEST_F(RenderRig, GateSilencesTheHissBetweenNotesAndPassesTheNotes)
         }
 }
 
-TEST_F(RenderRig, WholeRigGivesTheSameResultAtEveryBlockSize)
+TEST_F(RenderRig, WholeRigGivesTheSameResultAtEveryBlockSizeAndPrecision)
 {
     Audio in = notesWithHiss();
     write(path("in.wav"), in);
-    const std::vector<std::string> rig{"--cab", "4X12 CLOSED", "--gate", "-45"};
-    auto renderAt = [&](const char* block) {
-        std::vector<std::string> arguments{path("in.wav"), path(std::string("out-") + block + ".wav"), "--block", block};
-        arguments.insert(arguments.end(), rig.begin(), rig.end());
-        ProgramRun result = render(arguments);
+    auto renderWith = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {path("in.wav"), path("out.wav"), "--cab", "4X12 CLOSED", "--gate", "-45"});
+        ProgramRun result = render(options);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        return readSound(path(std::string("out-") + block + ".wav"));
+        return readSound(path("out.wav"));
     };
-    const Audio reference = renderAt("1000");
+    const Audio reference = renderWith({"--block", "1000"});
     ASSERT_EQ(reference.info.frames, in.info.frames);
     EXPECT_GT(rms(reference, kGap, kGap + kNote), 0.05) << "the notes come through";
-    for (const char* block : {"1", "64", "1024"})
-        EXPECT_TRUE(renderAt(block).samples == reference.samples) << "--block " << block;
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--block", "1"}, {"--block", "64"},
+                                                    {"--block", "1024"}, {"--double", "--block", "333"}})
+        EXPECT_TRUE(renderWith(options).samples == reference.samples) << options[0] << " " << options[1];
 }
 
 TEST_F(RenderRig, BuiltInCabinetsChangeTheSoundButNotItsLevelMuch)
