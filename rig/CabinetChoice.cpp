@@ -42,8 +42,8 @@ RigOutcome loadCabinet(CabinetConvolver& cabinet, const CabinetChoice& choice)
         const CabinetModel* model = findBuiltInCabinet(choice.name);
         if (model == nullptr)
             return RigOutcome::failure("there is no built-in cabinet called \"" + choice.name + "\"");
-        // Made at a common rate; the cabinet converts it to its own like any file.
-        return cabinet.load(renderCabinet(*model, 48000.0));
+        // Made at the cabinet's own rate: nothing to convert.
+        return cabinet.load(renderCabinet(*model, cabinet.getSampleRate()));
     }
     case CabinetChoice::Kind::file:
     {

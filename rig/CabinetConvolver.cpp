@@ -61,15 +61,11 @@ struct CabinetConvolver::Engine
     // FIFO mode: where the next frame goes, and the last quantum's output.
     int fill = 0;
     std::vector<float> fifoOut[numChannels];
-    std::chrono::steady_clock::time_point started;
 
     ~Engine()
     {
         if (!convolver)
             return;
-        // A worker thread that has not reached its loop yet misses the stop
-        // and never ends; give the workers time to start first.
-        std::this_thread::sleep_until(started + std::chrono::milliseconds(workerStartMilliseconds));
         convolver->stop_process();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!convolver->check_stop())
@@ -85,8 +81,6 @@ struct CabinetConvolver::Engine
         }
         convolver->cleanup();
     }
-
-    static constexpr int workerStartMilliseconds = 50;
 };
 
 CabinetConvolver::CabinetConvolver()
@@ -201,7 +195,6 @@ std::unique_ptr<CabinetConvolver::Engine> CabinetConvolver::build(const ImpulseR
         convolver.impdata_link(0, 0, 1, 1);
     else
         convolver.impdata_create(1, 1, 1, response.channels[1].data(), 0, frames);
-    engine->started = std::chrono::steady_clock::now();
     if (convolver.start_process(workerPriority, workerPolicy) != 0)
     {
         outcome = RigOutcome::failure("cannot start the convolution for \"" + response.name + "\"");
@@ -209,6 +202,12 @@ std::unique_ptr<CabinetConvolver::Engine> CabinetConvolver::build(const ImpulseR
         engine->convolver.reset();
         return nullptr;
     }
+    // The library starts its workers without waiting for them. Until one has
+    // reached its loop, its partitions are computed a period out of step (so
+    // an offline result would depend on timing), and a stop it has not seen
+    // start yet is lost (so it would never end). There is no way to ask; the
+    // time here is far more than a thread needs to start, under load too.
+    std::this_thread::sleep_for(workerStartTime);
     outcome = RigOutcome::success();
     return engine;
 }
@@ -246,6 +245,12 @@ std::string CabinetConvolver::getResponseName() const
 {
     std::lock_guard<std::mutex> lock(loading);
     return source ? source->name : std::string();
+}
+
+double CabinetConvolver::getSampleRate() const
+{
+    std::lock_guard<std::mutex> lock(loading);
+    return sampleRate;
 }
 
 bool CabinetConvolver::isOff() const

@@ -3,6 +3,7 @@
 #include "rig/ImpulseResponse.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ public:
     // The longest partition: at 64-frame periods 4096 costs least for the
     // responses cabinets have (RigBench's BM_CabinetPartitions races them).
     static constexpr int maxPartition = 4096;
+    // What loading waits for the convolver's worker threads to start.
+    static constexpr std::chrono::milliseconds workerStartTime{ 100 };
 
     CabinetConvolver();
     ~CabinetConvolver();
@@ -79,6 +82,8 @@ public:
     bool isSettled() const;
 
     int getLatency() const { return latency; }
+    // The rate prepare() was given.
+    double getSampleRate() const;
 
     // Audio thread: both channels in place.
     void process(float* const* buffers, int frames);

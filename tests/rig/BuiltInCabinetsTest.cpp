@@ -220,7 +220,7 @@ TEST_P(BuiltInCabinet, ConeBreakUpPeaksAndDipsBetween1500And5000Hz)
 TEST_P(BuiltInCabinet, FallsSteeplyAbove6kHzTensOfDecibelsBy10kHz)
 {
     const Curve& c = curve();
-    EXPECT_LT(c.at(10000.0), midband(c) - 18.0);
+    EXPECT_LT(c.at(10000.0), midband(c) - 20.0);
     EXPECT_LT(c.at(10000.0), c.at(6000.0) - 10.0);
     // And keeps falling: no fizz returns above.
     EXPECT_LE(c.loudest(6000.0, 20000.0).second, c.at(6000.0) + 0.5);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace tarvex {
 
@@ -25,12 +24,6 @@ RigStage::RigStage(const RigRequest& request, double sampleRate)
     if (!outcome.ok)
         throw ToolError(outcome.message);
 
-    // The cabinet's longer partitions run on worker threads. Until a worker has started,
-    // the caller's blocks compute its partitions instead, a period out of step, so the
-    // output would depend on when the thread got going; the library offers no way to ask,
-    // so the workers get time to start before the first block.
-    if (request.cabinet.kind != CabinetChoice::Kind::off)
-        std::this_thread::sleep_for(workerStart);
     // A response handed over warms up and fades in as blocks run. Silence until it has
     // leaves it as if it had always been there: the file starts on the whole cabinet.
     std::fill(&buffers[0][0], &buffers[0][0] + 2 * chunk, 0.0f);

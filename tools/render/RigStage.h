@@ -3,7 +3,6 @@
 #include "rig/CabinetChoice.h"
 #include "rig/RigChain.h"
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -29,8 +28,6 @@ struct RigRequest {
 class RigStage {
 public:
     static constexpr int chunk = CabinetConvolver::fifoQuantum;
-    // Ample for a thread to start on a busy machine.
-    static constexpr std::chrono::milliseconds workerStart{100};
     // Two channels, interleaved.
     using Sink = std::function<void(const float* stereo, int frames)>;
 
