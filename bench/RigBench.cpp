@@ -118,17 +118,19 @@ void BM_RigOverPreamp(benchmark::State& state)
 }
 BENCHMARK(BM_RigOverPreamp)->Unit(benchmark::kMillisecond);
 
-// The convolution alone for a 500 ms stereo response at 64-frame periods, by the longest
-// partition the library may use: what chose CabinetConvolver::maxPartition.
+// The convolution alone for a stereo response at 64-frame periods, by the longest partition
+// the library may use, in its vector mode: what chose CabinetConvolver::maxPartitionFor.
 void BM_CabinetPartitions(benchmark::State& state)
 {
-    const ImpulseResponse response = roomResponse(0.5, rate);
+    const ImpulseResponse response = roomResponse(static_cast<double>(state.range(1)) / 1000.0, rate);
     Convproc convolver;
+    convolver.set_options(Convproc::OPT_VECTOR_MODE);
     const uint32_t frames = static_cast<uint32_t>(response.getNumFrames());
     convolver.configure(2, 2, frames, period, period, static_cast<uint32_t>(state.range(0)), 0.5f);
     convolver.impdata_create(0, 0, 1, const_cast<float*>(response.channels[0].data()), 0, static_cast<int32_t>(frames));
     convolver.impdata_create(1, 1, 1, const_cast<float*>(response.channels[1].data()), 0, static_cast<int32_t>(frames));
     convolver.start_process(0, 0);
+    usleep(100000);
     const std::vector<float> input = noise(period * 1000, 9, 0.5f);
     size_t block = 0;
     const double started = bench::processSeconds();
@@ -141,13 +143,14 @@ void BM_CabinetPartitions(benchmark::State& state)
     }
     const double cpu = bench::processSeconds() - started;
     state.counters["pctCore"] = 100.0 * cpu / (static_cast<double>(block) * period / rate);
-    usleep(50000);
     convolver.stop_process();
     while (!convolver.check_stop())
         usleep(1000);
     convolver.cleanup();
 }
-BENCHMARK(BM_CabinetPartitions)->ArgName("maxpart")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192);
+BENCHMARK(BM_CabinetPartitions)
+    ->ArgNames({ "maxpart", "ms" })
+    ->ArgsProduct({ { 1024, 2048, 4096, 8192 }, { 500, 2000, 10000 } });
 
 void BM_LoadTenSecondResponse(benchmark::State& state)
 {

@@ -180,7 +180,9 @@ std::unique_ptr<CabinetConvolver::Engine> CabinetConvolver::build(const ImpulseR
     Convproc& convolver = *engine->convolver;
     // The first partition equals the quantum, so it runs inside process(): no latency.
     const uint32_t minPart = static_cast<uint32_t>(std::max<int>(quantum, Convproc::MINPART));
-    const uint32_t maxPart = std::max<uint32_t>(minPart, maxPartition);
+    const uint32_t maxPart = std::max<uint32_t>(minPart, static_cast<uint32_t>(maxPartitionFor(frames)));
+    // Its vector mode multiplies the partitions' spectra a third faster.
+    convolver.set_options(Convproc::OPT_VECTOR_MODE);
     if (convolver.configure(numChannels, numChannels, static_cast<uint32_t>(frames), static_cast<uint32_t>(quantum),
                             minPart, maxPart, 0.5f) != 0)
     {

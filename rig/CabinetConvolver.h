@@ -43,9 +43,11 @@ public:
     // A new response runs unheard for up to this long (its own length at
     // most) before the cross-fade, so it fades in with a full history.
     static constexpr double warmUpSeconds = 0.100;
-    // The longest partition: at 64-frame periods 4096 costs least for the
-    // responses cabinets have (RigBench's BM_CabinetPartitions races them).
-    static constexpr int maxPartition = 4096;
+    // The longest partition, by the response's length: at 64-frame periods
+    // 1024 costs least up to about half a second, 4096 beyond (RigBench's
+    // BM_CabinetPartitions races them; the library's levels grow fourfold, so
+    // 2048 and 8192 cost more than either).
+    static int maxPartitionFor(int frames) { return frames <= 32768 ? 1024 : 4096; }
     // What loading waits for the convolver's worker threads to start.
     static constexpr std::chrono::milliseconds workerStartTime{ 100 };
 
