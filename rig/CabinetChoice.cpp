@@ -3,10 +3,28 @@
 #include "rig/BuiltInCabinets.h"
 #include "rig/CabinetConvolver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 namespace tarvex {
+
+namespace {
+
+// A choice is kept in the state and read back from other folders.
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return path;
+    return std::string(folder) + "/" + path;
+}
+
+} // namespace
 
 CabinetChoice CabinetChoice::parse(const std::string& text)
 {
@@ -17,7 +35,7 @@ CabinetChoice CabinetChoice::parse(const std::string& text)
         return off();
     if (const CabinetModel* model = findBuiltInCabinet(text))
         return builtIn(model->name);
-    return file(text);
+    return file(absolutePath(text));
 }
 
 CabinetChoice CabinetChoice::fallback()

@@ -25,7 +25,7 @@ struct CabinetChoice
     // The built-in's name as the menu shows it, or the file's path.
     std::string name;
 
-    // "off" or a built-in's name (any case), else a path.
+    // "off" or a built-in's name (any case), else a path, made absolute.
     static CabinetChoice parse(const std::string& text);
     static CabinetChoice off() { return {}; }
     static CabinetChoice builtIn(const std::string& name) { return { Kind::builtIn, name }; }

@@ -2,6 +2,7 @@
 #include "rig/RigChain.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <random>
@@ -73,5 +74,30 @@ TEST(RigChain, KeepsTheCabinetAcrossFormatChanges)
         EXPECT_TRUE(rig.getCabinet().isSettled());
         EXPECT_FALSE(rig.getCabinet().isBypassed());
         EXPECT_EQ(rig.getCabinet().getLatency(), block % 64 == 0 ? 0 : 64);
+    }
+}
+
+// What --cab and the state file name: "off" and the built-ins in any case,
+// anything else a file, kept with its absolute path.
+TEST(CabinetChoice, ReadsOffBuiltInsAndFiles)
+{
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    const struct
+    {
+        const char* text;
+        CabinetChoice want;
+    } cases[] = {
+        { "off", CabinetChoice::off() },
+        { "OFF", CabinetChoice::off() },
+        { "4X12 closed", CabinetChoice::builtIn("4x12 Closed") },
+        { "1x12 Combo", CabinetChoice::builtIn("1x12 Combo") },
+        { "/irs/v30.wav", CabinetChoice::file("/irs/v30.wav") },
+        { "v30.wav", CabinetChoice::file(std::string(folder) + "/v30.wav") },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CabinetChoice::parse(c.text), c.want) << c.text;
+        EXPECT_EQ(CabinetChoice::parse(CabinetChoice::parse(c.text).toText()), c.want) << c.text;
     }
 }

@@ -55,7 +55,7 @@ TEST(CommandLine, TheRigsOptionsOverTheSavedSettings)
     EXPECT_FALSE(off.gateThresholdDb.has_value());
     EXPECT_EQ(off.cabinet, CabinetChoice::off());
 
-    EXPECT_EQ(parse({ "--cab", "irs/My Cab.wav" }).cabinet, CabinetChoice::file("irs/My Cab.wav"));
+    EXPECT_EQ(parse({ "--cab", "/irs/My Cab.wav" }).cabinet, CabinetChoice::file("/irs/My Cab.wav"));
     EXPECT_NE(std::string(CommandLine::usage()).find("--gate off"), std::string::npos);
 }
 
