@@ -25,7 +25,7 @@ endfunction()
 # Links a test or benchmark target against every subsystem library that exists.
 function(tarvex_link_all target)
   set(_libs "")
-  foreach(lib lv2_ui lv2 vst product_editor product gui gui_kit dsp_resampling framework presets rig dsp_filters dsp_circuit core)
+  foreach(lib lv2_ui lv2 vst product_editor product gui gui_kit dsp_resampling framework presets rig tuner dsp_filters dsp_circuit core)
     if(TARGET tarvex_${lib})
       list(APPEND _libs tarvex_${lib})
     endif()

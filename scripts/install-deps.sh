@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev libzstd-dev
   libsndfile1-dev libsamplerate0-dev libzita-convolver-dev libfftw3-dev
+  libaubio-dev
   libjack-jackd2-dev jackd2
   libcairo2-dev libx11-dev libxext-dev libfontconfig-dev fonts-liberation2
   lv2-dev liblilv-dev lilv-utils sordi lv2file jalv
