@@ -3,6 +3,8 @@
 //   sineCents      worst error of any reading shown, sines from 41.2 Hz (E1) to 1.4 kHz
 //   pluckCents     the same for plucked notes (six decaying harmonics) over their first second
 //   msToSteady     the slowest of those plucks from its start to the first reading
+//   ksCents, ksMsToSteady  the same for Karplus-Strong strings, whose waveform changes from
+//                  period to period as a real string's does
 //   silentShown    polls that showed a reading on silence, -80 dBFS noise, and 50 and 60 Hz
 //                  hum with harmonics at -60 dBFS (must be 0)
 //   pctCore        share of one core the analysis takes in real time
@@ -35,7 +37,7 @@ const double notes[] = { 41.2, 55.0, 61.7, 82.41, 110.0, 146.8, 196.0, 246.9, 32
 void BM_Tuner(benchmark::State& state)
 {
     const TunerDetector& detector = detectors[state.range(0)];
-    double sineCents = 0.0, pluckCents = 0.0, slowest = 0.0;
+    double sineCents = 0.0, pluckCents = 0.0, slowest = 0.0, ksCents = 0.0, ksSlowest = 0.0;
     int missed = 0;
     for (double hz : notes)
     {
@@ -45,7 +47,12 @@ void BM_Tuner(benchmark::State& state)
         Tuner pluckTuner(rate, detector);
         pluckTuner.setOn(true);
         const Readings plucked = readingsOf(pluckTuner, pluck(hz, 1.0, rate), hz, rate);
-        missed += (held.shown == 0) + (plucked.shown == 0);
+        Tuner stringTuner(rate, detector);
+        stringTuner.setOn(true);
+        const Readings string = readingsOf(stringTuner, karplusStrong(hz, 1.0, rate), hz, rate);
+        missed += (held.shown == 0) + (plucked.shown == 0) + (string.shown == 0);
+        ksCents = std::max(ksCents, string.worstCents);
+        ksSlowest = std::max(ksSlowest, string.firstSeconds.value_or(1.0));
         sineCents = std::max(sineCents, held.worstCents);
         pluckCents = std::max(pluckCents, plucked.worstCents);
         slowest = std::max(slowest, plucked.firstSeconds.value_or(1.0));
@@ -81,6 +88,8 @@ void BM_Tuner(benchmark::State& state)
     state.counters["sineCents"] = sineCents;
     state.counters["pluckCents"] = pluckCents;
     state.counters["msToSteady"] = 1000.0 * slowest;
+    state.counters["ksCents"] = ksCents;
+    state.counters["ksMsToSteady"] = 1000.0 * ksSlowest;
     state.counters["silentShown"] = silentShown;
     state.counters["missed"] = missed;
     // CPU time over the audio's time: inverted, the rate gives seconds per (hop / 100).

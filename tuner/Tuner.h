@@ -59,7 +59,11 @@ class Tuner : private Uncopyable
 {
 public:
     static constexpr float silenceDb = -50.0f;
-    static constexpr float minConfidence = 0.99f;
+    // Not higher: a freshly plucked string's waveform changes from period to
+    // period, which keeps aubio's confidence between 0.92 and 0.99 for its
+    // first few hundred milliseconds. The noise floor's scatter is averaged
+    // out instead (averageHops).
+    static constexpr float minConfidence = 0.9f;
     static constexpr double lowestHz = 27.5;
     static constexpr double highestHz = 4200.0;
     static constexpr int steadyHops = 2;

@@ -50,6 +50,45 @@ inline std::vector<float> pluck(double hz, double seconds, double rate, double p
     return x;
 }
 
+// A plucked string by Karplus-Strong, as the demo DI generator makes them: a
+// delay line of one period filled with noise, an averaging loop filter (half
+// a sample of delay) and a first-order all-pass for the fractional rest;
+// the waveform changes from period to period as a real string's does.
+inline std::vector<float> karplusStrong(double hz, double seconds, double rate, double peak = 0.3,
+                                        unsigned seed = 9)
+{
+    const double loopDelay = rate / hz - 0.5;
+    auto size = static_cast<size_t>(std::floor(loopDelay));
+    double fraction = loopDelay - static_cast<double>(size);
+    if (fraction < 0.1) // keeps the all-pass coefficient well inside (-1, 1)
+    {
+        --size;
+        fraction += 1.0;
+    }
+    const double allpass = (1.0 - fraction) / (1.0 + fraction);
+    const double loopGain = std::pow(10.0, -3.0 / (2.5 * hz)); // -60 dB in 2.5 s
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> line(size);
+    for (double& v : line)
+        v = uniform(random);
+    std::vector<float> x(static_cast<size_t>(seconds * rate));
+    double previous = 0.0, allpassIn = 0.0, allpassOut = 0.0;
+    size_t position = 0;
+    for (float& out : x)
+    {
+        const double current = line[position];
+        const double averaged = 0.5 * (current + previous);
+        previous = current;
+        allpassOut = allpass * (averaged - allpassOut) + allpassIn;
+        allpassIn = averaged;
+        line[position] = allpassOut * loopGain;
+        position = (position + 1) % size;
+        out = static_cast<float>(peak * 0.5 * current);
+    }
+    return x;
+}
+
 // Mains hum as a single coil picks it up: the fundamental with odd and even
 // harmonics, the whole peaking at `peakDb`.
 inline std::vector<float> hum(double mainsHz, double seconds, double rate, double peakDb = -60.0)

@@ -28,7 +28,7 @@ struct OnTuner : Tuner
 
 // A stiff string's partials run sharp, and a noisy DI (a single coil near a
 // screen, a cheap interface) scatters single hops.
-enum class Wave { sine, pluck, stiffPluck, noisyPluck };
+enum class Wave { sine, pluck, stiffPluck, noisyPluck, karplusStrong };
 
 struct Case
 {
@@ -47,6 +47,8 @@ std::vector<float> make(const Case& c)
         return pluck(c.hz, 1.0, rate);
     case Wave::stiffPluck:
         return pluck(c.hz, 1.0, rate, 0.3, 20.0, 1e-4);
+    case Wave::karplusStrong:
+        return karplusStrong(c.hz, 1.0, rate);
     case Wave::noisyPluck:
         break;
     }
@@ -77,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Notes, TunerAccuracy,
                                          Case{ Wave::pluck, 41.2, 2.0 }, Case{ Wave::pluck, 110.0, 2.0 },
                                          Case{ Wave::pluck, 329.6, 2.0 }, Case{ Wave::pluck, 1318.5, 2.0 },
                                          Case{ Wave::stiffPluck, 110.0, 2.0 },
-                                         Case{ Wave::noisyPluck, 82.41, 2.0 }, Case{ Wave::noisyPluck, 196.0, 2.0 }));
+                                         Case{ Wave::noisyPluck, 82.41, 2.0 }, Case{ Wave::noisyPluck, 196.0, 2.0 },
+                                         Case{ Wave::karplusStrong, 82.41, 2.0 }, Case{ Wave::karplusStrong, 246.94, 2.0 }));
 
 class TunerQuiet : public testing::TestWithParam<int>
 {
