@@ -10,8 +10,9 @@
 //   pctCore        share of one core the analysis takes in real time
 //   missed         notes that never gave a reading (must be 0)
 // The tuner's default (yinfast, 4096/1024) is chosen from these: yin reads the same but costs
-// seven times as much; yinfft misses the low notes; a 2048 buffer misses E1; an 8192 one is
-// slower to a reading than 200 ms; a 512 hop is 20 ms quicker at twice the cost.
+// nine times as much; yinfft misses the low notes; a 2048 buffer misses E1; an 8192 one is
+// slower to a reading than 200 ms; a 512 hop is about 20 ms quicker at nearly three times
+// the cost.
 #include "tests/support/TunerSignals.h"
 #include "tuner/Tuner.h"
 
