@@ -152,11 +152,24 @@ bool JackServer::start()
             jack_client_close(stray);
             continue;
         }
-        process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
-                                     std::to_string(period) },
-                                   {}, logPath, logPath + ".err");
+        launch();
     }
     return process != nullptr;
+}
+
+void JackServer::launch()
+{
+    process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
+                                 std::to_string(period) },
+                               {}, logPath, logPath + ".err");
+}
+
+bool JackServer::restart()
+{
+    if (lockFile < 0 || process != nullptr || name.empty())
+        return false;
+    launch();
+    return true;
 }
 
 bool JackServer::waitUntilReady(std::chrono::milliseconds limit)

@@ -68,6 +68,9 @@ public:
     void stop();
     // SIGKILL at once, as a crash or a killed test would end it: its registry entry stays taken.
     void crash();
+    // After stop() or crash(): jackd again under the same name, as a user
+    // starts the server again; then waitUntilReady().
+    bool restart();
 
     static constexpr int numNames = 4;
 
@@ -75,6 +78,7 @@ private:
     // Starts jackd under the next name that no running server answers to;
     // false when there is none left, or the lock was not ours.
     bool start();
+    void launch();
     void end(int signal);
 
     std::string logPath;
