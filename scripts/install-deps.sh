@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libzip-dev libzstd-dev
   libsndfile1-dev libsamplerate0-dev libzita-convolver-dev libfftw3-dev
   libjack-jackd2-dev jackd2
+  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
   libcairo2-dev libx11-dev libxext-dev libfontconfig-dev fonts-liberation2
   lv2-dev liblilv-dev lilv-utils sordi lv2file jalv
   clang libclang-rt-14-dev
