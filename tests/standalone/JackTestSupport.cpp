@@ -164,12 +164,20 @@ void JackServer::launch()
                                {}, logPath, logPath + ".err");
 }
 
-bool JackServer::restart()
+bool JackServer::restart(int newRate, int newPeriod)
 {
     if (lockFile < 0 || process != nullptr || name.empty())
         return false;
+    rate = newRate > 0 ? newRate : rate;
+    period = newPeriod > 0 ? newPeriod : period;
     launch();
     return true;
+}
+
+void JackServer::signal(int number) const
+{
+    if (process != nullptr)
+        process->signal(number);
 }
 
 bool JackServer::waitUntilReady(std::chrono::milliseconds limit)

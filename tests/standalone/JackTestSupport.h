@@ -69,8 +69,11 @@ public:
     // SIGKILL at once, as a crash or a killed test would end it: its registry entry stays taken.
     void crash();
     // After stop() or crash(): jackd again under the same name, as a user
-    // starts the server again; then waitUntilReady().
-    bool restart();
+    // starts the server again, at another rate and period where given; then
+    // waitUntilReady().
+    bool restart(int newRate = 0, int newPeriod = 0);
+    // SIGSTOP or SIGCONT: a server that hangs without dying.
+    void signal(int number) const;
 
     static constexpr int numNames = 4;
 

@@ -733,7 +733,8 @@ protected:
 
 // The connections come back as they were when the server went, not as the
 // command line made them: the right output was moved to the recorder's left
-// input. The state is saved when the server goes, and again at the end.
+// input. The new server runs at another rate and period, which the looped
+// file follows. The state is saved when the server goes, and again at the end.
 TEST_P(TarvexServerLoss, ReconnectsWithItsPortsAndConnectionsAndPlays)
 {
     const std::string played = dir + "/tone-loop.wav";
@@ -757,9 +758,10 @@ TEST_P(TarvexServerLoss, ReconnectsWithItsPortsAndConnectionsAndPlays)
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
     EXPECT_FALSE(tarvex.waitForExit(milliseconds(1200))) << "tarvex waits for a server";
 
-    ASSERT_TRUE(server->restart());
+    ASSERT_TRUE(server->restart(44100, 512));
     ASSERT_TRUE(server->waitUntilReady(deadline)) << test::readBytes(dir + "/jackd.log.err");
     recorder.reset(new StereoRecorder(server->getName(), rate / 4));
+    ASSERT_EQ(jack_get_sample_rate(recorder->getClient()), 44100u);
     ASSERT_NE(recorder->getClient(), nullptr);
     EXPECT_TRUE(waitForConnections(recorder->getClient(), "tarvex:out_left", left)) << errorsOf(0);
     EXPECT_TRUE(waitForConnections(recorder->getClient(), "tarvex:out_right", left)) << errorsOf(0);
@@ -789,6 +791,27 @@ TEST_P(TarvexServerLoss, EndsCleanlyWithoutAServer)
     terminate(tarvex);
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
     EXPECT_EQ(lines(errorsOf(0)).size(), 1u) << errorsOf(0);
+}
+
+// A server that hangs without dying still has its socket: tarvex waits for
+// it rather than leaving it, and plays on once it goes on.
+TEST_F(TarvexLive, AServerThatHangsIsNotTakenForGone)
+{
+    const std::string played = dir + "/tone-loop.wav";
+    ASSERT_TRUE(test::writeSound(played, rate, 1, tone(rate, 1.0))) << sf_strerror(nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played });
+    waitUntilRunning();
+    server->signal(SIGSTOP);
+    // Past the watchdog's two seconds and its check.
+    usleep(3500000);
+    server->signal(SIGCONT);
+    StereoRecorder recorder(server->getName(), rate / 4);
+    connectOutputs(recorder);
+    recorder.arm(period * 8);
+    ASSERT_TRUE(recorder.waitUntilFull(deadline));
+    EXPECT_GT(rmsDecibels(recorder.channel(0), 0, recorder.channel(0).size()), -40.0);
+    terminate(tarvex);
+    EXPECT_EQ(errorsOf(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TarvexServerLoss,
