@@ -10,6 +10,7 @@ PACKAGES=(
   libsndfile1-dev libsamplerate0-dev libzita-convolver-dev libfftw3-dev
   libaubio-dev
   libjack-jackd2-dev jackd2
+  pipewire pipewire-bin pipewire-jack wireplumber dbus-daemon
   libcairo2-dev libx11-dev libxext-dev libfontconfig-dev fonts-liberation2
   lv2-dev liblilv-dev lilv-utils sordi lv2file jalv
   clang libclang-rt-14-dev

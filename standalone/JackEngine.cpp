@@ -5,14 +5,20 @@
 #include "standalone/SoundFileLooper.h"
 #include "standalone/WakeUpPipe.h"
 
+#include <dlfcn.h>
 #include <jack/thread.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace tarvex {
 
@@ -61,6 +67,46 @@ std::vector<std::string> physicalPorts(jack_client_t* client, unsigned long flag
     return found;
 }
 
+const char* environment(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
+// Where the server this process's libjack talks to listens: PipeWire's
+// socket when libjack is PipeWire's (pw-jack puts it first), else jackd's.
+std::string serverSocketPath()
+{
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&jack_client_open), &library) != 0 && library.dli_fname != nullptr
+        && std::strstr(library.dli_fname, "pipewire") != nullptr)
+    {
+        const char* folder = environment("PIPEWIRE_RUNTIME_DIR", environment("XDG_RUNTIME_DIR", "/run/pipewire"));
+        return std::string(folder) + "/" + environment("PIPEWIRE_REMOTE", "pipewire-0");
+    }
+    return "/dev/shm/jack_" + std::string(environment("JACK_DEFAULT_SERVER", "default")) + "_"
+        + std::to_string(getuid()) + "_0";
+}
+
+// True while something listens on the server's socket, stalled or not. A
+// non-blocking connect: a listener that does not accept still queues it.
+bool serverSocketAnswers()
+{
+    const std::string path = serverSocketPath();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return true;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return true;
+    const bool answers = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+        || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(probe);
+    return answers;
+}
+
 } // namespace
 
 JackEngine::JackEngine(WakeUpPipe& wakeUp) : wakeUp(wakeUp) {}
@@ -74,6 +120,7 @@ Result JackEngine::open(const char* clientName)
 {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
+    this->clientName = clientName;
     jack_status_t status{};
     client = jack_client_open(clientName, JackNoStartServer, &status);
     if (client == nullptr)
@@ -115,7 +162,8 @@ Result JackEngine::prepare(AudioApplicationCore& processor, SoundFileLooper* pla
     if (jack_set_process_callback(client, processCallback, this) != 0
         || jack_set_buffer_size_callback(client, bufferSizeCallback, this) != 0
         || jack_set_sample_rate_callback(client, sampleRateCallback, this) != 0
-        || jack_set_xrun_callback(client, xrunCallback, this) != 0)
+        || jack_set_xrun_callback(client, xrunCallback, this) != 0
+        || jack_set_port_connect_callback(client, connectCallback, this) != 0)
         return Result::fail("cannot set the JACK callbacks");
     jack_on_info_shutdown(client, shutdownCallback, this);
     return Result::ok();
@@ -126,7 +174,92 @@ Result JackEngine::activate()
     if (jack_activate(client) != 0)
         return Result::fail("cannot activate the JACK client");
     active = true;
+    lastCycles = cycles.load(std::memory_order_relaxed);
+    lastProgress = std::chrono::steady_clock::now();
     return Result::ok();
+}
+
+Result JackEngine::reconnect()
+{
+    close();
+    jack_status_t status{};
+    client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return Result::fail("no JACK server");
+    serverGone.store(false);
+    shutdownReason[0] = '\0';
+    Result result = prepare(*core, looper, rig);
+    if (result.isOK())
+        result = activate();
+    if (!result.isOK())
+    {
+        close();
+        return result;
+    }
+    pending = recorded;
+    return Result::ok();
+}
+
+void JackEngine::recordConnections()
+{
+    // After a shutdown the server may have taken our connections down before
+    // it said so: what was recorded before stays.
+    if (client == nullptr || serverGone.load())
+        return;
+    std::vector<Connection> now;
+    for (size_t i = 0; i < 3; ++i)
+        if (const char** connected = jack_port_get_all_connections(client, port(i)))
+        {
+            for (size_t c = 0; connected[c] != nullptr; ++c)
+                now.emplace_back(i, connected[c]);
+            jack_free(connected);
+        }
+    for (const Connection& waiting : pending)
+        if (std::find(now.begin(), now.end(), waiting) == now.end())
+            now.push_back(waiting);
+    recorded = now;
+}
+
+void JackEngine::restoreConnections()
+{
+    if (client == nullptr || serverGone.load())
+        return;
+    std::vector<Connection> left;
+    for (const Connection& connection : pending)
+    {
+        const char* ours = jack_port_name(port(connection.first));
+        const std::string& other = connection.second;
+        if (jack_port_by_name(client, other.c_str()) == nullptr)
+        {
+            left.push_back(connection);
+            continue;
+        }
+        const int result = connection.first == 0 ? jack_connect(client, other.c_str(), ours)
+                                                 : jack_connect(client, ours, other.c_str());
+        if (result != 0 && result != EEXIST)
+            left.push_back(connection);
+    }
+    pending = left;
+}
+
+bool JackEngine::checkServer()
+{
+    if (client == nullptr || !active || serverGone.load())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const uint32_t counted = cycles.load(std::memory_order_relaxed);
+    if (counted != lastCycles)
+    {
+        lastCycles = counted;
+        lastProgress = now;
+        return false;
+    }
+    // A stalled server still listens: it may come back to us.
+    if (now - lastProgress < stallLimit || serverSocketAnswers())
+        return false;
+    std::snprintf(shutdownReason, sizeof shutdownReason, "it stopped answering");
+    serverGone.store(true);
+    return true;
 }
 
 std::vector<std::string> JackEngine::connect(const std::string& inputPort,
@@ -171,11 +304,15 @@ void JackEngine::close()
 {
     if (client == nullptr)
         return;
+    // A dead server cannot take a deactivation, and libjack may wait for its
+    // answer for ever.
     if (active && !serverGone.load())
         jack_deactivate(client);
     active = false;
     jack_client_close(client);
     client = nullptr;
+    input = nullptr;
+    outputs[0] = outputs[1] = nullptr;
 }
 
 const char* JackEngine::getClientName() const
@@ -225,6 +362,7 @@ int JackEngine::processCallback(jack_nframes_t frames, void* engine)
 
 void JackEngine::process(jack_nframes_t frames)
 {
+    cycles.fetch_add(1, std::memory_order_relaxed);
     // The looped file and the core's block in one pass through the gate; the
     // core enters it again inside.
     const auto gate = core->tryProcessingGate();
@@ -304,6 +442,15 @@ void JackEngine::shutdownCallback(jack_status_t, const char* reason, void* engin
     std::snprintf(self.shutdownReason, sizeof self.shutdownReason, "%s", reason != nullptr ? reason : "");
     self.serverGone.store(true);
     self.wakeUp.post(WakeUpPipe::serverGone);
+}
+
+// JACK's notification thread: the main thread reads the connections.
+void JackEngine::connectCallback(jack_port_id_t a, jack_port_id_t b, int, void* engine)
+{
+    JackEngine& self = *static_cast<JackEngine*>(engine);
+    if (jack_port_is_mine(self.client, jack_port_by_id(self.client, a))
+        || jack_port_is_mine(self.client, jack_port_by_id(self.client, b)))
+        self.wakeUp.post(WakeUpPipe::connectionsChanged);
 }
 
 } // namespace tarvex

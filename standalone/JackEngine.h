@@ -7,8 +7,10 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex {
@@ -32,14 +34,24 @@ class WakeUpPipe;
 // changes anyway. The cabinet's worker threads run one step below JACK's
 // real-time priority when the client runs real-time.
 //
-// Threads: open, activate, connect and close on the main thread; the
-// callbacks on JACK's threads.
+// A server that goes away is no end: the engine keeps the names of the ports
+// its own were connected to, and reconnect() opens a client again with the
+// same ports, the new server's format and those connections. libjack says
+// when jackd shuts down or drops us; PipeWire's JACK says nothing when its
+// daemon dies, so checkServer() notices a callback that stopped running
+// while the server's socket no longer answers.
+//
+// Threads: open, activate, connect, reconnect, the connections' record,
+// checkServer and close on the main thread; the callbacks on JACK's threads.
 class JackEngine : private Uncopyable
 {
 public:
     static constexpr const char* inputPortName = "in";
     static constexpr const char* leftPortName = "out_left";
     static constexpr const char* rightPortName = "out_right";
+    // How long the callback may stay away from an active client before the
+    // server is checked.
+    static constexpr std::chrono::milliseconds stallLimit{ 2000 };
 
     explicit JackEngine(WakeUpPipe& wakeUp);
     ~JackEngine();
@@ -65,7 +77,29 @@ public:
     // client's memory is released. Idempotent.
     void close();
 
-    // Main thread, after WakeUpPipe::serverGone.
+    // After the server went away (and close()): opens the client again under
+    // the same name, never starting a server, with the same ports, the
+    // server's rate and block size, and active. Fails quietly while no server
+    // answers. The connections are restored by restoreConnections().
+    Result reconnect();
+    bool isOpen() const { return client != nullptr; }
+
+    // The ports ours are connected to, read again after a change
+    // (WakeUpPipe::connectionsChanged); those still to be restored stay in
+    // it. Kept while the server is gone.
+    void recordConnections();
+    bool hasRecordedConnections() const { return !recorded.empty(); }
+    // Makes the recorded connections that are missing, where the other port
+    // exists; the rest wait for the next call.
+    void restoreConnections();
+    bool isRestoring() const { return !pending.empty(); }
+
+    // Once a second or so: an active client whose callback has not run for
+    // stallLimit, and whose server's socket accepts no connection, has lost
+    // its server: marked as after a shutdown. True when it did so.
+    bool checkServer();
+
+    // Main thread, after WakeUpPipe::serverGone or checkServer().
     bool hasServerGone() const { return serverGone.load(); }
     const char* getShutdownReason() const { return shutdownReason; }
 
@@ -84,6 +118,7 @@ private:
     static int sampleRateCallback(jack_nframes_t rate, void* engine);
     static int xrunCallback(void* engine);
     static void shutdownCallback(jack_status_t code, const char* reason, void* engine);
+    static void connectCallback(jack_port_id_t a, jack_port_id_t b, int connected, void* engine);
 
     void process(jack_nframes_t frames);
     void changeBlockSize(jack_nframes_t frames);
@@ -97,10 +132,23 @@ private:
     SoundFileLooper* looper = nullptr;
     RigChain* rig = nullptr;
 
+    jack_port_t* port(size_t index) const { return index == 0 ? input : outputs[index - 1]; }
+
+    std::string clientName;
     jack_client_t* client = nullptr;
     jack_port_t* input = nullptr;
     jack_port_t* outputs[2] = {};
     bool active = false;
+
+    // Our port (0 the input, 1 and 2 the outputs) and the full name of the other end.
+    using Connection = std::pair<size_t, std::string>;
+    std::vector<Connection> recorded;
+    std::vector<Connection> pending;
+
+    // Counted by every cycle; the watchdog's view of it.
+    std::atomic<uint32_t> cycles{ 0 };
+    uint32_t lastCycles = 0;
+    std::chrono::steady_clock::time_point lastProgress;
 
     // Changed only under the core's processing gate.
     uint32_t sampleRate = 0;

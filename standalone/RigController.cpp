@@ -160,8 +160,19 @@ CabinetChoice RigController::getShownChoice() const
     return requested.has_value() && purpose != Purpose::fallback ? *requested : playing;
 }
 
+void RigController::setNotice(const std::string& text, const std::string& detail)
+{
+    if (text == notice && detail == noticeDetail)
+        return;
+    notice = text;
+    noticeDetail = detail;
+    ++revision;
+}
+
 std::string RigController::getStatusText() const
 {
+    if (!notice.empty())
+        return notice;
     if (requested.has_value() && purpose != Purpose::fallback)
         return "Loading " + displayName(*requested) + "...";
     if (!fallbackReason.empty())
@@ -172,6 +183,8 @@ std::string RigController::getStatusText() const
 
 std::string RigController::getStatusDetail() const
 {
+    if (!notice.empty())
+        return noticeDetail;
     if (!fallbackReason.empty())
         return fallbackReason;
     const CabinetChoice shown = getShownChoice();

@@ -46,6 +46,11 @@ public:
     // Says `message` on standard error and keeps it for the window's alert.
     void refuse(const std::string& message);
 
+    // A notice that takes the status text's place (with `detail` for its
+    // tooltip) until it is set empty: "No audio server" while tarvex waits
+    // for one.
+    void setNotice(const std::string& text, const std::string& detail = std::string());
+
     // Frees what the audio thread handed back and takes finished loads.
     void poll();
     // How long the main loop may wait before the next poll(); -1 when nothing is under way.
@@ -55,8 +60,8 @@ public:
 
     // What the cabinet menu shows: the choice loading, else the one playing.
     CabinetChoice getShownChoice() const;
-    // The text beside the menu: the impulse response's name, what loads, or
-    // what stands in for a file that could not be loaded.
+    // The text beside the menu: the notice, else the impulse response's
+    // name, what loads, or what stands in for a file that could not be loaded.
     std::string getStatusText() const;
     // The longer story for the text's tooltip: a file's path, or the reason
     // a file stays unloaded.
@@ -92,6 +97,7 @@ private:
     // Why the fallback stands in for the chosen file; empty otherwise.
     std::string fallbackReason;
     std::string alert;
+    std::string notice, noticeDetail;
     uint32_t revision = 0;
     // Polls since nothing was under way: the last fade's response is handed
     // back after the fade, so one quiet poll more collects it.

@@ -156,6 +156,7 @@ int TarvexStandalone::run()
     if (line.connect)
         for (const std::string& problem : engine.connect(line.inputPort, line.outputPorts, !line.playFile.empty()))
             say(problem.c_str());
+    engine.recordConnections();
     // The cabinet loads in the background while the window opens.
     rigControl.start(rigSettings);
     if (!refusal.empty())
@@ -169,23 +170,84 @@ int TarvexStandalone::run()
             say(note.c_str());
     }
 
+    // Without a server tarvex waits for one: the state saved at once, the
+    // window saying so, and a new client tried every second.
+    const auto saveState = [&] {
+        if (!store.canSave())
+            return true;
+        const Result saved = store.save(core, &rigControl.getSettings());
+        if (!saved.isOK())
+            say(saved);
+        return saved.isOK();
+    };
+    const auto serverLost = [&] {
+        const char* reason = engine.getShutdownReason();
+        std::fprintf(stderr,
+                     "tarvex: the JACK server has gone away%s%s%s; saving the state and connecting again once "
+                     "one runs\n",
+                     reason[0] != '\0' ? " (" : "", reason, reason[0] != '\0' ? ")" : "");
+        engine.close();
+        rigControl.setNotice("No audio server", "tarvex connects again once a JACK server runs");
+        saveState();
+    };
+    const auto serverBack = [&] {
+        rigControl.setNotice(std::string());
+        if (engine.hasRecordedConnections())
+            engine.restoreConnections();
+        else if (line.connect)
+            for (const std::string& problem :
+                 engine.connect(line.inputPort, line.outputPorts, !line.playFile.empty()))
+                say(problem.c_str());
+        engine.recordConnections();
+        say("connected to the JACK server again");
+    };
+
     using Clock = std::chrono::steady_clock;
     const auto second = std::chrono::seconds(1);
     auto nextStats = Clock::now() + second;
-    WakeUpPipe::Event event = WakeUpPipe::none;
-    while (event == WakeUpPipe::none)
+    auto nextCheck = Clock::now() + second;
+    const auto millisecondsUntil = [](Clock::time_point when) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+        return static_cast<int>(std::max<int64_t>(0, left.count()));
+    };
+    bool ending = false;
+    while (!ending)
     {
         int timeout = shortest(editor.isOpen() ? EditorWindow::idleMilliseconds : -1, rigControl.getPollMilliseconds());
+        timeout = shortest(timeout, millisecondsUntil(nextCheck));
         if (line.stats)
+            timeout = shortest(timeout, millisecondsUntil(nextStats));
+        switch (wakeUp.wait(timeout))
         {
-            const auto untilStats = std::chrono::duration_cast<std::chrono::milliseconds>(nextStats - Clock::now());
-            const int statsTimeout = static_cast<int>(std::max<int64_t>(0, untilStats.count()));
-            timeout = timeout < 0 ? statsTimeout : std::min(timeout, statsTimeout);
+        case WakeUpPipe::none:
+            break;
+        case WakeUpPipe::serverGone:
+            // Once per loss: the watchdog may have seen it first.
+            if (engine.isOpen() && engine.hasServerGone())
+                serverLost();
+            break;
+        case WakeUpPipe::connectionsChanged:
+            engine.recordConnections();
+            break;
+        default:
+            ending = true;
+            break;
         }
-        event = wakeUp.wait(timeout);
         rigControl.poll();
         if (editor.isOpen())
             editor.idle();
+        if (Clock::now() >= nextCheck)
+        {
+            // The watchdog for a server that died without a word, the
+            // reconnection, and connections whose other end came back late.
+            if (engine.checkServer())
+                serverLost();
+            else if (!engine.isOpen() && engine.reconnect().isOK())
+                serverBack();
+            else if (engine.isRestoring())
+                engine.restoreConnections();
+            nextCheck = Clock::now() + second;
+        }
         if (line.stats && Clock::now() >= nextStats)
         {
             printLoad(engine);
@@ -196,27 +258,9 @@ int TarvexStandalone::run()
         }
     }
 
-    int status = 0;
-    if (engine.hasServerGone())
-    {
-        const char* reason = engine.getShutdownReason();
-        std::fprintf(stderr, "tarvex: the JACK server has gone away%s%s%s; saving the state and quitting\n",
-                     reason[0] != '\0' ? " (" : "", reason, reason[0] != '\0' ? ")" : "");
-        status = 1;
-    }
     editor.close();
     engine.close();
-
-    if (store.canSave())
-    {
-        const Result saved = store.save(core, &rigControl.getSettings());
-        if (!saved.isOK())
-        {
-            say(saved);
-            status = 1;
-        }
-    }
-    return status;
+    return saveState() ? 0 : 1;
 }
 
 } // namespace tarvex

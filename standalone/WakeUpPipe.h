@@ -16,6 +16,7 @@ public:
         terminated = 't',   // SIGTERM
         hungUp = 'h',       // SIGHUP: the terminal went away
         serverGone = 'j',   // the JACK server shut down or dropped us
+        connectionsChanged = 'c', // a port of ours was connected or disconnected
         windowClosed = 'w'  // the editor window's close button
     };
 

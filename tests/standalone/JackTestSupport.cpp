@@ -152,11 +152,32 @@ bool JackServer::start()
             jack_client_close(stray);
             continue;
         }
-        process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
-                                     std::to_string(period) },
-                                   {}, logPath, logPath + ".err");
+        launch();
     }
     return process != nullptr;
+}
+
+void JackServer::launch()
+{
+    process = new ChildProcess({ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string(rate), "-p",
+                                 std::to_string(period) },
+                               {}, logPath, logPath + ".err");
+}
+
+bool JackServer::restart(int newRate, int newPeriod)
+{
+    if (lockFile < 0 || process != nullptr || name.empty())
+        return false;
+    rate = newRate > 0 ? newRate : rate;
+    period = newPeriod > 0 ? newPeriod : period;
+    launch();
+    return true;
+}
+
+void JackServer::signal(int number) const
+{
+    if (process != nullptr)
+        process->signal(number);
 }
 
 bool JackServer::waitUntilReady(std::chrono::milliseconds limit)

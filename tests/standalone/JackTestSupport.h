@@ -68,6 +68,12 @@ public:
     void stop();
     // SIGKILL at once, as a crash or a killed test would end it: its registry entry stays taken.
     void crash();
+    // After stop() or crash(): jackd again under the same name, as a user
+    // starts the server again, at another rate and period where given; then
+    // waitUntilReady().
+    bool restart(int newRate = 0, int newPeriod = 0);
+    // SIGSTOP or SIGCONT: a server that hangs without dying.
+    void signal(int number) const;
 
     static constexpr int numNames = 4;
 
@@ -75,6 +81,7 @@ private:
     // Starts jackd under the next name that no running server answers to;
     // false when there is none left, or the lock was not ours.
     bool start();
+    void launch();
     void end(int signal);
 
     std::string logPath;

@@ -157,6 +157,27 @@ TEST_F(RigStripTest, TheStripWorksTheRigAndShowsARefusalInTheEditorsAlert)
     EXPECT_EQ(strip().getStatusLabel()->getText(), third);
 }
 
+// While tarvex has no audio server the strip's status says so in place of
+// the cabinet's name, and once the server is back the window is its
+// picture again.
+TEST_F(RigStripTest, TheStatusShowsAMissingAudioServerUntilItIsBack)
+{
+    ASSERT_TRUE(picture.open(1.0));
+    RigController& controller = picture.getController();
+    const std::string playing = strip().getStatusLabel()->getText();
+    EXPECT_FALSE(playing.empty());
+    controller.setNotice("No audio server", "waiting");
+    window.idle();
+    EXPECT_EQ(strip().getStatusLabel()->getText(), "No audio server");
+    EXPECT_EQ(strip().getStatusLabel()->getTooltipText(), "waiting");
+    controller.setNotice(std::string());
+    window.idle();
+    EXPECT_EQ(strip().getStatusLabel()->getText(), playing);
+    EXPECT_EQ(pixelsDiffering(*picture.getEditor().getFrame(),
+                              std::string(TARVEX_SOURCE_DIR) + "/tests/standalone/golden/TarvexStandaloneWindow.png"),
+              0);
+}
+
 // At start-up a file that cannot be loaded stays the choice (it loads at a
 // later start once it is back) while the default built-in plays.
 TEST(RigControllerTest, AFileMissingAtStartUpStaysTheChoiceWhileTheDefaultPlays)

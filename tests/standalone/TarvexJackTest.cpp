@@ -676,16 +676,147 @@ TEST_F(TarvexLive, ACorruptStateIsSetAsideAndTheDefaultsLoad)
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
 }
 
-TEST_F(TarvexLive, TheServerGoingAwayIsSaidAndTheStateSaved)
+// How a test's server goes away: as a user stops jackd, or as a crash kills it.
+struct ServerEnd
+{
+    const char* what;
+    int signal;
+};
+
+void PrintTo(const ServerEnd& e, std::ostream* out)
+{
+    *out << e.what;
+}
+
+class TarvexServerLoss : public TarvexLive, public ::testing::WithParamInterface<ServerEnd>
+{
+protected:
+    void endServer()
+    {
+        if (GetParam().signal == SIGKILL)
+            server->crash();
+        else
+            server->stop();
+    }
+
+    // Waits until tarvex has said `text` on its standard error.
+    bool waitForSaying(const std::string& text) const
+    {
+        const auto limit = Clock::now() + deadline;
+        while (errorsOf(0).find(text) == std::string::npos && Clock::now() < limit)
+            usleep(20000);
+        return errorsOf(0).find(text) != std::string::npos;
+    }
+
+    // Waits until `port` of tarvex is connected to `expected` alone.
+    bool waitForConnections(jack_client_t* client, const std::string& port,
+                            const std::vector<std::string>& expected) const
+    {
+        const auto limit = Clock::now() + deadline;
+        while (connectionsOf(client, port) != expected && Clock::now() < limit)
+            usleep(20000);
+        return connectionsOf(client, port) == expected;
+    }
+
+    // The state is saved right after the loss is said.
+    bool waitForState() const
+    {
+        const auto limit = Clock::now() + deadline;
+        while (access(statePath.c_str(), F_OK) != 0 && Clock::now() < limit)
+            usleep(20000);
+        return access(statePath.c_str(), F_OK) == 0;
+    }
+
+    static constexpr const char* lost = "tarvex: the JACK server has gone away";
+    static constexpr const char* back = "tarvex: connected to the JACK server again";
+};
+
+// The connections come back as they were when the server went, not as the
+// command line made them: the right output was moved to the recorder's left
+// input. The new server runs at another rate and period, which the looped
+// file follows. The state is saved when the server goes, and again at the end.
+TEST_P(TarvexServerLoss, ReconnectsWithItsPortsAndConnectionsAndPlays)
+{
+    const std::string played = dir + "/tone-loop.wav";
+    ASSERT_TRUE(test::writeSound(played, rate, 1, tone(rate, 1.0))) << sf_strerror(nullptr);
+    std::unique_ptr<StereoRecorder> recorder(new StereoRecorder(server->getName(), 1));
+    ASSERT_NE(recorder->getClient(), nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played, "--out", "recorder:left,recorder:right" }, true);
+    const std::vector<std::string> left{ "recorder:left" };
+    ASSERT_TRUE(waitForConnections(recorder->getClient(), "tarvex:out_right", { "recorder:right" })) << errorsOf(0);
+    ASSERT_EQ(jack_disconnect(recorder->getClient(), "tarvex:out_right", "recorder:right"), 0);
+    ASSERT_EQ(jack_connect(recorder->getClient(), "tarvex:out_right", "recorder:left"), 0);
+    // tarvex reads its connections on the main loop.
+    usleep(300000);
+    ASSERT_NE(access(statePath.c_str(), F_OK), 0) << "no state is saved before the server goes";
+
+    endServer();
+    ASSERT_TRUE(waitForSaying(lost)) << errorsOf(0);
+    // The test's own client goes with the server, as tarvex's did.
+    recorder.reset();
+    ASSERT_TRUE(waitForState()) << "the state is saved as soon as the server goes";
+    EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+    EXPECT_FALSE(tarvex.waitForExit(milliseconds(1200))) << "tarvex waits for a server";
+
+    ASSERT_TRUE(server->restart(44100, 512));
+    ASSERT_TRUE(server->waitUntilReady(deadline)) << test::readBytes(dir + "/jackd.log.err");
+    recorder.reset(new StereoRecorder(server->getName(), rate / 4));
+    ASSERT_EQ(jack_get_sample_rate(recorder->getClient()), 44100u);
+    ASSERT_NE(recorder->getClient(), nullptr);
+    EXPECT_TRUE(waitForConnections(recorder->getClient(), "tarvex:out_left", left)) << errorsOf(0);
+    EXPECT_TRUE(waitForConnections(recorder->getClient(), "tarvex:out_right", left)) << errorsOf(0);
+    EXPECT_EQ(connectionsOf(recorder->getClient(), "tarvex:in"), std::vector<std::string>{});
+    recorder->arm(period * 8);
+    ASSERT_TRUE(recorder->waitUntilFull(deadline));
+    EXPECT_EQ(countNonFinite(recorder->channel(0)), 0u);
+    EXPECT_GT(rmsDecibels(recorder->channel(0), 0, recorder->channel(0).size()), -40.0) << "tarvex plays again";
+
+    terminate(tarvex);
+    const std::vector<std::string> said = lines(errorsOf(0));
+    ASSERT_EQ(said.size(), 2u) << errorsOf(0);
+    EXPECT_EQ(said[0].rfind(lost, 0), 0u) << said[0];
+    EXPECT_EQ(said[1], back);
+    EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+}
+
+// Ended while no server runs: a clean exit, with the state saved.
+TEST_P(TarvexServerLoss, EndsCleanlyWithoutAServer)
 {
     ChildProcess& tarvex = startTarvex();
     waitUntilRunning();
-    server->stop();
-    ASSERT_TRUE(tarvex.waitForExit(deadline));
-    EXPECT_NE(tarvex.exitCode(), 0);
-    EXPECT_NE(errorsOf(0).find("tarvex: the JACK server has gone away"), std::string::npos) << errorsOf(0);
+    endServer();
+    ASSERT_TRUE(waitForSaying(lost)) << errorsOf(0);
+    ASSERT_TRUE(waitForState()) << "saved when the server went";
+    ASSERT_EQ(std::remove(statePath.c_str()), 0);
+    terminate(tarvex);
     EXPECT_FLOAT_EQ(savedGain(statePath), 0.5f);
+    EXPECT_EQ(lines(errorsOf(0)).size(), 1u) << errorsOf(0);
 }
+
+// A server that hangs without dying still has its socket: tarvex waits for
+// it rather than leaving it, and plays on once it goes on.
+TEST_F(TarvexLive, AServerThatHangsIsNotTakenForGone)
+{
+    const std::string played = dir + "/tone-loop.wav";
+    ASSERT_TRUE(test::writeSound(played, rate, 1, tone(rate, 1.0))) << sf_strerror(nullptr);
+    ChildProcess& tarvex = startTarvex({ "--play", played });
+    waitUntilRunning();
+    server->signal(SIGSTOP);
+    // Past the watchdog's two seconds and its check.
+    usleep(3500000);
+    server->signal(SIGCONT);
+    StereoRecorder recorder(server->getName(), rate / 4);
+    connectOutputs(recorder);
+    recorder.arm(period * 8);
+    ASSERT_TRUE(recorder.waitUntilFull(deadline));
+    EXPECT_GT(rmsDecibels(recorder.channel(0), 0, recorder.channel(0).size()), -40.0);
+    terminate(tarvex);
+    EXPECT_EQ(errorsOf(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TarvexServerLoss,
+                         ::testing::Values(ServerEnd{ "Stopped", SIGTERM }, ServerEnd{ "Killed", SIGKILL }),
+                         [](const ::testing::TestParamInfo<ServerEnd>& info) { return info.param.what; });
 
 // JACK's registry holds eight servers, and a killed one's entry is only taken
 // over by a server of the same name: more crashed test servers than that
