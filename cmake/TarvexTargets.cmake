@@ -22,14 +22,26 @@ function(tarvex_library name dir)
   set(TARVEX_ALL_LIBRARIES ${TARVEX_ALL_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# Links a test or benchmark target against every subsystem library that exists.
+# Links a target against every subsystem library of the plug-ins that exists.
+# The standalone program's own modules (the rig, the tuner) stay out: their
+# libraries would become the plug-ins' dependencies.
 function(tarvex_link_all target)
   set(_libs "")
-  foreach(lib lv2_ui lv2 vst product_editor product gui gui_kit dsp_resampling framework presets rig tuner dsp_filters dsp_circuit core)
+  foreach(lib lv2_ui lv2 vst product_editor product gui gui_kit dsp_resampling framework presets dsp_filters dsp_circuit core)
     if(TARGET tarvex_${lib})
       list(APPEND _libs tarvex_${lib})
     endif()
   endforeach()
   target_link_libraries(${target} PRIVATE ${_libs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Tests and benchmarks: the plug-ins' libraries and the standalone program's own modules.
+function(tarvex_link_all_modules target)
+  tarvex_link_all(${target})
+  foreach(lib rig tuner)
+    if(TARGET tarvex_${lib})
+      target_link_libraries(${target} PRIVATE tarvex_${lib})
+    endif()
+  endforeach()
 endfunction()

@@ -188,6 +188,7 @@ Result JackEngine::reconnect()
         return Result::fail("no JACK server");
     serverGone.store(false);
     shutdownReason[0] = '\0';
+    reasonClaimed.store(false);
     Result result = prepare(*core, looper, rig);
     if (result.isOK())
         result = activate();
@@ -257,7 +258,18 @@ bool JackEngine::checkServer()
     // A stalled server still listens: it may come back to us.
     if (now - lastProgress < stallLimit || serverSocketAnswers())
         return false;
-    std::snprintf(shutdownReason, sizeof shutdownReason, "it stopped answering");
+    markServerGone("it stopped answering");
+    return true;
+}
+
+// The shutdown callback and the watchdog may both find the server gone: the
+// first to claim the reason writes it, and only then says the server is gone.
+bool JackEngine::markServerGone(const char* reason)
+{
+    bool unclaimed = false;
+    if (!reasonClaimed.compare_exchange_strong(unclaimed, true))
+        return false;
+    std::snprintf(shutdownReason, sizeof shutdownReason, "%s", reason);
     serverGone.store(true);
     return true;
 }
@@ -439,9 +451,8 @@ int JackEngine::xrunCallback(void* engine)
 void JackEngine::shutdownCallback(jack_status_t, const char* reason, void* engine)
 {
     JackEngine& self = *static_cast<JackEngine*>(engine);
-    std::snprintf(self.shutdownReason, sizeof self.shutdownReason, "%s", reason != nullptr ? reason : "");
-    self.serverGone.store(true);
-    self.wakeUp.post(WakeUpPipe::serverGone);
+    if (self.markServerGone(reason != nullptr ? reason : ""))
+        self.wakeUp.post(WakeUpPipe::serverGone);
 }
 
 // JACK's notification thread: the main thread reads the connections.

@@ -118,6 +118,8 @@ private:
     static int sampleRateCallback(jack_nframes_t rate, void* engine);
     static int xrunCallback(void* engine);
     static void shutdownCallback(jack_status_t code, const char* reason, void* engine);
+    // Any thread. False when another thread found the server gone first.
+    bool markServerGone(const char* reason);
     static void connectCallback(jack_port_id_t a, jack_port_id_t b, int connected, void* engine);
 
     void process(jack_nframes_t frames);
@@ -158,6 +160,8 @@ private:
     LoadMeter meter;
     std::atomic<uint32_t> xruns{ 0 };
     std::atomic<bool> serverGone{ false };
+    // Who writes shutdownReason: the first to find the server gone.
+    std::atomic<bool> reasonClaimed{ false };
     char shutdownReason[256] = {};
 };
 
