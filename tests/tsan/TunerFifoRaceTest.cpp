@@ -6,9 +6,12 @@
 #include "tuner/SampleFifo.h"
 #include "tuner/Tuner.h"
 
+#include "tests/support/TestLength.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -67,15 +70,18 @@ TEST(TunerFifoRace, PollsAndSwitchesWhileTheAudioThreadPushes)
             for (float& v : period)
                 v = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 110.0 * static_cast<double>(n++) / rate));
             tuner.pushSamples(period.data(), 64);
-            std::this_thread::yield();
+            // About real time: the poller keeps up, as in the program.
+            std::this_thread::sleep_for(std::chrono::microseconds(1333));
         }
     });
-    for (int round = 0; round < 2000; ++round)
+    // As long as the other races, and at least a few switches each way.
+    const auto until = std::chrono::steady_clock::now() + test::raceDuration(std::chrono::seconds(10));
+    for (int round = 0; std::chrono::steady_clock::now() < until || round < 50; ++round)
     {
         tuner.poll();
-        if (round % 500 == 499)
-            tuner.setOn(round % 1000 != 499);
-        std::this_thread::yield();
+        if (round % 10 == 9)
+            tuner.setOn(round % 20 != 9);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Tuner::pollMilliseconds));
     }
     stop.store(true);
     audio.join();
