@@ -15,6 +15,8 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
+#include "tests/support/GoldenPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -239,28 +241,7 @@ TEST_F(TarvexWindowTest, ReopeningRebuildsThePanelWithTheValuesOfTheMeantime)
 // `failName` in the test's folder when any differ.
 int64_t pixelsDifferingFrom(CFrame& frame, const std::string& pngPath, const char* failName)
 {
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(pngPath.c_str());
-    EXPECT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << pngPath;
-    cairo_surface_t* actual = frame.getBackBuffer();
-    cairo_surface_flush(actual);
-    const int w = cairo_image_surface_get_width(actual);
-    const int h = cairo_image_surface_get_height(actual);
-    int64_t differing = -1;
-    if (cairo_image_surface_get_width(golden) == w && cairo_image_surface_get_height(golden) == h)
-    {
-        differing = 0;
-        for (int y = 0; y < h; ++y)
-        {
-            const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(actual)
-                                                              + y * cairo_image_surface_get_stride(actual));
-            const auto* g = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(golden)
-                                                              + y * cairo_image_surface_get_stride(golden));
-            for (int x = 0; x < w; ++x)
-                if ((a[x] & 0xffffffu) != (g[x] & 0xffffffu))
-                    ++differing;
-        }
-    }
-    cairo_surface_destroy(golden);
+    const int64_t differing = test::pixelsDiffering(frame, pngPath);
     if (differing != 0)
         frame.writePNG(failName);
     return differing;

@@ -523,6 +523,13 @@ std::string commandOutput(const std::string& command)
     return out;
 }
 
+// The id of tarvex's window, once it shows (empty when it does not within 30 s).
+std::string tarvexWindow()
+{
+    const std::string id = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
+    return id.substr(0, id.find('\n'));
+}
+
 // The size menu of the lower bar resizes tarvex's own top-level window at
 // once and keeps the choice beside the state file, which stays as it was.
 TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
@@ -534,9 +541,8 @@ TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
 
     ChildProcess& tarvex = startTarvex({}, false, true);
     waitUntilRunning();
-    const std::string id = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
-    ASSERT_FALSE(id.empty()) << errorsOf(0);
-    const std::string window = id.substr(0, id.find('\n'));
+    const std::string window = tarvexWindow();
+    ASSERT_FALSE(window.empty()) << errorsOf(0);
     const auto geometry = [&] { return commandOutput("xdotool getwindowgeometry " + window + " 2>/dev/null"); };
     // The editor's window and the rig's strip under its lower bar.
     EXPECT_NE(geometry().find("Geometry: 636x512"), std::string::npos) << geometry();
@@ -560,9 +566,9 @@ TEST_F(TarvexLive, ASizeChosenInTheEditorResizesItsOwnWindow)
     // The next start opens at the chosen size.
     ChildProcess& again = startTarvex({}, false, true);
     waitUntilRunning();
-    const std::string second = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
+    const std::string second = tarvexWindow();
     ASSERT_FALSE(second.empty());
-    EXPECT_NE(commandOutput("xdotool getwindowgeometry " + second.substr(0, second.find('\n'))).find("1272x1024"),
+    EXPECT_NE(commandOutput("xdotool getwindowgeometry " + second).find("1272x1024"),
               std::string::npos);
     terminate(again);
 }
@@ -587,9 +593,8 @@ TEST_F(TarvexLive, ImpulseResponsesLoadThroughTheChooserAndBadOnesAreRefused)
     ASSERT_FALSE(xvfb.getDisplay().empty());
     ChildProcess& tarvex = startTarvex({}, false, true);
     waitUntilRunning();
-    const std::string id = commandOutput("timeout 30 xdotool search --sync --name '^Tarvex$' 2>/dev/null | head -1");
-    ASSERT_FALSE(id.empty()) << errorsOf(0);
-    const std::string window = id.substr(0, id.find('\n'));
+    const std::string window = tarvexWindow();
+    ASSERT_FALSE(window.empty()) << errorsOf(0);
     const std::string at = "xdotool mousemove --sync --window " + window;
     const char* title = "Choose an impulse response file";
 
